@@ -1,0 +1,47 @@
+# Build rules shared by every layer: one static library a layer, one GoogleTest program a
+# test folder, one libFuzzer program a fuzz source.
+
+# orv_layer(NAME [DEPS libs...]): a library of every .cpp below the current folder.
+function(orv_layer name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# orv_tests(LAYER [OWN_MAIN] [LIBS libs...]): LAYER_tests from the .cpp files of the current
+# folder, each test labelled LAYER. Tests of other layers than "integration" run headless.
+function(orv_tests layer)
+  cmake_parse_arguments(T "OWN_MAIN" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${layer}_tests ${srcs})
+  target_link_libraries(${layer}_tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${layer}_tests PRIVATE GTest::gtest_main)
+  endif()
+  set(env "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(NOT layer STREQUAL "integration")
+    list(APPEND env "ORVANE_HEADLESS=1")
+  endif()
+  gtest_discover_tests(${layer}_tests
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${layer} ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# orv_fuzz(NAME SOURCE [LIBS libs...]): a libFuzzer program fuzz_NAME.
+function(orv_fuzz name source)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
