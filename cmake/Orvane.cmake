@@ -1,10 +1,18 @@
 # Build rules shared by every layer: one static library a layer, one GoogleTest program a
 # test folder, one libFuzzer program a fuzz source.
 
-# orv_layer(NAME [DEPS libs...]): a library of every .cpp below the current folder.
+# orv_layer(NAME [DIR dir] [FLAT] [DEPS libs...]): a library of every .cpp below DIR (default: the
+# current folder), or only of those directly in it with FLAT.
 function(orv_layer name)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(L "FLAT" "DIR" "DEPS" ${ARGN})
+  if(NOT L_DIR)
+    set(L_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(L_FLAT)
+    file(GLOB srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -16,24 +24,29 @@ function(orv_layer name)
   endif()
 endfunction()
 
-# orv_tests(LAYER [OWN_MAIN] [LIBS libs...]): LAYER_tests from the .cpp files of the current
-# folder, each test labelled LAYER. Tests of other layers than "integration" run headless.
-function(orv_tests layer)
-  cmake_parse_arguments(T "OWN_MAIN" "" "LIBS" ${ARGN})
+# orv_tests(NAME [LABEL layer] [OWN_MAIN] [LIBS libs...]): NAME_tests from the .cpp files of the
+# current folder, each test labelled with its layer (default NAME). Tests of other layers than
+# "integration" run headless.
+function(orv_tests name)
+  cmake_parse_arguments(T "OWN_MAIN" "LABEL" "LIBS" ${ARGN})
+  set(layer ${name})
+  if(T_LABEL)
+    set(layer ${T_LABEL})
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${layer}_tests ${srcs})
-  target_link_libraries(${layer}_tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  add_executable(${name}_tests ${srcs})
+  target_link_libraries(${name}_tests PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
-    target_link_libraries(${layer}_tests PRIVATE GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE GTest::gtest_main)
   endif()
   set(env "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(NOT layer STREQUAL "integration")
     list(APPEND env "ORVANE_HEADLESS=1")
   endif()
-  gtest_discover_tests(${layer}_tests
+  gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${layer} ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
