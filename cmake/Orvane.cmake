@@ -42,9 +42,12 @@ function(orv_tests name)
   if(NOT T_OWN_MAIN)
     target_link_libraries(${name}_tests PRIVATE GTest::gtest_main)
   endif()
-  set(env "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  target_compile_definitions(${name}_tests PRIVATE
+    ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # A single environment entry: gtest_discover_tests splits list-valued properties.
+  set(env "ORVANE_HEADLESS=0")
   if(NOT layer STREQUAL "integration")
-    list(APPEND env "ORVANE_HEADLESS=1")
+    set(env "ORVANE_HEADLESS=1")
   endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -1,0 +1,271 @@
+#include "foundation/archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "foundation/conversions.h"
+#include "foundation/file_stream.h"
+#include "foundation/locks.h"
+#include "foundation/paths.h"
+#include "platform/files.h"
+
+struct ByteBuffer::Block {
+    LONG references;
+    std::unique_ptr<BYTE[]> bytes;
+    int capacity;
+};
+
+ByteBuffer::Block* ByteBuffer::make_block(int capacity) {
+    capacity = std::max(capacity, 0);
+    return new Block{1, std::make_unique<BYTE[]>(static_cast<std::size_t>(capacity)), capacity};
+}
+
+void ByteBuffer::release(Block* block) {
+    if (atomic_decrement(block->references) == 0)
+        delete block;
+}
+
+ByteBuffer::ByteBuffer() : block_(make_block(0)), size_(0) {}
+
+ByteBuffer::ByteBuffer(int size) : block_(make_block(size)), size_(block_->capacity) {}
+
+ByteBuffer::ByteBuffer(const void* bytes, int size) : ByteBuffer(size) {
+    if (size_ > 0)
+        std::memcpy(block_->bytes.get(), bytes, static_cast<std::size_t>(size_));
+}
+
+ByteBuffer::ByteBuffer(const ByteBuffer& other) : block_(other.block_), size_(other.size_) {
+    atomic_increment(block_->references);
+}
+
+ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
+    // Take the other's block first, so that assigning a buffer to itself keeps it alive.
+    Block* old = block_;
+    atomic_increment(other.block_->references);
+    block_ = other.block_;
+    size_ = other.size_;
+    release(old);
+    return *this;
+}
+
+ByteBuffer::~ByteBuffer() { release(block_); }
+
+BYTE* ByteBuffer::data() {
+    if (block_->references > 1) {
+        Block* own = make_block(size_);
+        if (size_ > 0)
+            std::memcpy(own->bytes.get(), block_->bytes.get(), static_cast<std::size_t>(size_));
+        release(block_);
+        block_ = own;
+    }
+    return block_->bytes.get();
+}
+
+const BYTE* ByteBuffer::bytes() const { return block_->bytes.get(); }
+
+int MemoryReader::read(void* buffer, int count) {
+    const int k = std::clamp(count, 0, buffer_.size() - position_);
+    if (k > 0)
+        std::memcpy(buffer, buffer_.bytes() + position_, static_cast<std::size_t>(k));
+    position_ += k;
+    return k;
+}
+
+int MemoryReader::skip(int count) {
+    // A backward skip stops at the start.
+    const int k = std::clamp(count, -position_, buffer_.size() - position_);
+    position_ += k;
+    return k;
+}
+
+bool MemoryReader::seek(int position) {
+    if (position < 0 || position > buffer_.size())
+        return false;
+    position_ = position;
+    return true;
+}
+
+BufferedWriter::BufferedWriter(ByteWriter& target, int block_size)
+    : target_(target), block_(std::max(block_size, 1)), bytes_(block_.data()), block_size_(block_.size()) {}
+
+BufferedWriter::~BufferedWriter() { flush(); }
+
+bool BufferedWriter::send(int count) {
+    fill_ = 0;
+    if (target_.write(bytes_, count) == count)
+        return true;
+    failed_ = true;
+    return false;
+}
+
+int BufferedWriter::write(const void* buffer, int count) {
+    if (count <= 0)
+        return 0;
+    const BYTE* source = static_cast<const BYTE*>(buffer);
+    int left = count;
+    while (left > 0) {
+        const int k = std::min(block_size_ - fill_, left);
+        std::memcpy(bytes_ + fill_, source, static_cast<std::size_t>(k));
+        fill_ += k;
+        source += k;
+        left -= k;
+        if (fill_ == block_size_ && !send(block_size_))
+            return 0;
+    }
+    return count;
+}
+
+bool BufferedWriter::flush() {
+    if (fill_ == 0)
+        return true;
+    return send(fill_);
+}
+
+bool write_int(ByteWriter& writer, int value, int n) {
+    if (n < 1 || n > 4)
+        return false;
+    BYTE bytes[4];
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < n; ++i)
+        bytes[i] = static_cast<BYTE>(bits >> (8 * i));
+    return writer.write(bytes, n) == n;
+}
+
+bool read_int(ByteReader& reader, int& out, int n) {
+    if (n < 1 || n > 4)
+        return false;
+    BYTE bytes[4];
+    if (reader.read(bytes, n) < n)
+        return false;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    const int unused = 32 - 8 * n;
+    // Sign-extend from the top bit of the last byte.
+    const std::uint32_t sign = 1u << (8 * n - 1);
+    if (unused > 0 && (bits & sign))
+        bits |= ~((sign << 1) - 1);
+    out = static_cast<int>(bits);
+    return true;
+}
+
+bool write_wstring(ByteWriter& writer, std::u16string_view text) {
+    if (text.size() > 0x7FFFFFFFu)
+        return false;
+    const int length = static_cast<int>(text.size());
+    if (length < 128) {
+        if (!write_int(writer, length, 1))
+            return false;
+    } else {
+        const int k = length <= 0x7FFF ? 2 : (length <= 0x7FFFFF ? 3 : 4);
+        if (!write_int(writer, -k, 1) || !write_int(writer, length, k))
+            return false;
+    }
+    for (char16_t unit : text) {
+        if (!write_int(writer, unit, 2))
+            return false;
+    }
+    return true;
+}
+
+bool read_wstring(ByteReader& reader, std::u16string& text) {
+    int length = 0;
+    if (!read_int(reader, length, 1))
+        return false;
+    if (length < 0) {
+        const int k = -length;
+        if (!read_int(reader, length, k) || length <= 0)
+            return false;
+    }
+    // The stored length is outside input: never size the string beyond the bytes that are left.
+    const int units_left = std::max(reader.size() - reader.tell(), 0) / 2;
+    text.clear();
+    text.reserve(static_cast<std::size_t>(std::min(length, units_left)));
+    for (int i = 0; i < length; ++i) {
+        int unit = 0;
+        if (!read_int(reader, unit, 2))
+            return false;
+        text.push_back(static_cast<char16_t>(unit & 0xFFFF));
+    }
+    return true;
+}
+
+namespace {
+
+// Reads exactly count bytes into a new string, or reports a short read.
+bool read_bytes(ByteReader& reader, int count, std::string& out) {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    if (reader.read(bytes.data(), count) != count)
+        return false;
+    out = std::move(bytes);
+    return true;
+}
+
+}  // namespace
+
+bool read_text(ByteReader& reader, std::string& narrow, std::u16string& wide, int max) {
+    const int n = std::clamp(reader.size() - reader.tell(), 0, std::max(max, 0));
+    if (n % 2 != 0 || n < 2) {
+        read_bytes(reader, n, narrow);
+        return false;
+    }
+    std::string head;
+    if (!read_bytes(reader, 2, head))
+        return false;
+    std::string rest;
+    const bool complete = read_bytes(reader, n - 2, rest);
+    if (head == "\xFF\xFE") {
+        if (complete) {
+            wide.resize(rest.size() / 2);
+            for (std::size_t i = 0; i < wide.size(); ++i) {
+                wide[i] = static_cast<char16_t>(static_cast<unsigned char>(rest[2 * i]) |
+                                                (static_cast<unsigned char>(rest[2 * i + 1]) << 8));
+            }
+        }
+        return true;
+    }
+    if (complete)
+        narrow = head + rest;
+    return false;
+}
+
+std::u16string read_text_wide(ByteReader& reader, int max) {
+    std::string narrow;
+    std::u16string wide;
+    if (!read_text(reader, narrow, wide, max))
+        widen_into(narrow, wide);
+    return wide;
+}
+
+FileRead read_whole_file(std::u16string_view path, ByteBuffer& out) {
+    FileStream file(path, 0);
+    if (!file.is_open())
+        return FileInfo(std::u16string(path)).exists() ? FileRead::unreadable : FileRead::missing;
+    const int size = file.size();
+    ByteBuffer buffer(size);
+    if (file.read(buffer.data(), size) != size)
+        return FileRead::unreadable;
+    out = buffer;
+    return FileRead::ok;
+}
+
+bool write_whole_file(std::u16string_view path, const std::function<bool(ByteWriter&)>& fill) {
+    const std::u16string target = expand_path(std::u16string(path));
+    if (FileInfo(target).exists() && !FileStream(target, 0).is_open())
+        return false;
+    const std::u16string temporary = target + u".tmp";
+    bool written = false;
+    {
+        FileStream file(temporary, 1);
+        if (!file.is_open())
+            return false;
+        BufferedWriter writer(file, 4096);
+        written = fill(writer) && writer.flush() && !writer.failed() && file.flush();
+    }
+    if (!written || !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}

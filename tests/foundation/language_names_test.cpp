@@ -1,0 +1,35 @@
+#include "foundation/language_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LanguageNames, PrimaryLanguageDecides) {
+    struct Case {
+        unsigned id;
+        std::u16string name;
+        std::u16string code;
+    };
+    const Case cases[] = {
+        {0x0419, u"RUSSIAN", u"RU"}, {0x0409, u"ENGLISH", u"EN"}, {0x0809, u"ENGLISH", u"EN"},
+        {0x0426, u"LATVIAN", u""},   {0x0445, u"BENGALI", u""},   {0x0461, u"NEPALI", u"NE"},
+        {0x0017, u"", u""},          {0x0062, u"", u""},          {0x03FF, u"", u""},
+        {0x0000, u"", u""},          {0x0423, u"BYELORUSSIAN", u"BE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::u16string code = u"old";
+        EXPECT_EQ(language_name(c.id, &code), c.name);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(language_name(c.id, nullptr), c.name);
+    }
+}
+
+TEST(LanguageNames, UserDefaultIsInTheTable) {
+    std::u16string code;
+    const std::u16string name = user_language_name(&code);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(code.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "foundation/locks.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "foundation/stopwatch.h"
+
+namespace {
+
+TEST(CriticalSection, RecursiveAndExclusive) {
+    CriticalSection section;
+    int shared = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                ScopedLock outer(section);
+                ScopedLock inner(section);  // the owner may enter again
+                shared = shared + 1;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(shared, 40000);
+}
+
+TEST(AtomicCount, ReturnsTheNewValue) {
+    LONG counter = 0;
+    EXPECT_EQ(atomic_increment(counter), 1);
+    EXPECT_EQ(atomic_increment(counter), 2);
+    EXPECT_EQ(atomic_decrement(counter), 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i)
+                atomic_increment(counter);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 40001);
+}
+
+TEST(Stopwatch, MeasuresSecondsAndLapRestarts) {
+    Stopwatch watch;
+    EXPECT_GE(watch.elapsed(), 0.0);
+    EXPECT_LT(watch.elapsed(), 0.05);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const double lap = watch.lap();
+    EXPECT_GE(lap, 0.059);
+    EXPECT_LT(watch.elapsed(), lap);
+    DWORD ticks = 0;
+    read_tick_count(ticks);
+    EXPECT_LE(ticks, tick_count());
+}
+
+TEST(DeleteBuffer, FreesAndClears) {
+    int* buffer = new int[4];
+    delete_buffer(buffer);
+    EXPECT_EQ(buffer, nullptr);
+}
+
+}  // namespace
