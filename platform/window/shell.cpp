@@ -1,0 +1,84 @@
+// The phone shell's calls on this device: no soft-key menu bar, a touch device ("PocketPC"),
+// the input panel down unless a window asked for it.
+#include "platform/shell.h"
+
+#include "platform/window.h"
+#include "platform/window/wm_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool sip_up = false;
+
+bool copy_text(const char16_t* text, UINT bytes, void* data) {
+    std::size_t n = std::char_traits<char16_t>::length(text);
+    if (!data || bytes < 2 * (n + 1)) return false;
+    std::memcpy(data, text, 2 * (n + 1));
+    return true;
+}
+
+RECT screen_rect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+}  // namespace
+
+BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
+    if (info) info->hwndMB = 0;
+    return FALSE;
+}
+
+BOOL SHFullScreen(HWND window, DWORD) { return IsWindow(window); }
+
+BOOL SHSipInfo(UINT action, UINT param, void* data, UINT ini) { return SystemParametersInfoW(action, param, data, ini); }
+
+BOOL SHSipPreference(HWND window, SIPSTATE state) {
+    if (window && !IsWindow(window)) return FALSE;
+    auto l = wm::lock();
+    if (state == SIP_UP) sip_up = true;
+    else if (state == SIP_DOWN || state == SIP_FORCEDOWN) sip_up = false;
+    return TRUE;
+}
+
+BOOL SHInitExtraControls() { return TRUE; }
+
+BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
+    switch (action) {
+    case SPI_GETPLATFORMTYPE:
+        return copy_text(u"PocketPC", param, data);
+    case SPI_GETOEMINFO:
+        return copy_text(u"Orvane phone", param, data);
+    case SPI_GETWORKAREA:
+        if (!data) return FALSE;
+        *static_cast<RECT*>(data) = screen_rect();
+        return TRUE;
+    case SPI_GETSIPINFO: {
+        if (!data) return FALSE;
+        auto* info = static_cast<SIPINFO*>(data);
+        SIPINFO out{};
+        out.cbSize = sizeof(SIPINFO);
+        {
+            auto l = wm::lock();
+            out.fdwFlags = sip_up ? SIPF_ON : SIPF_OFF;
+        }
+        // The panel takes no room on this device: the visible desktop is the whole screen.
+        out.rcVisibleDesktop = screen_rect();
+        out.rcSipRect = RECT{0, out.rcVisibleDesktop.bottom, out.rcVisibleDesktop.right, out.rcVisibleDesktop.bottom};
+        *info = out;
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+BOOL GetVersionExW(OSVERSIONINFOW* info) {
+    if (!info) return FALSE;
+    *info = OSVERSIONINFOW{};
+    info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+    info->dwMajorVersion = 5;
+    info->dwMinorVersion = 2;
+    info->dwBuildNumber = 1;
+    info->dwPlatformId = VER_PLATFORM_WIN32_CE;
+    return TRUE;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// Shared state of the window manager: classes, windows, per-thread queues and timers, all
+// guarded by one lock. Window procedures are always called with the lock released.
+#include "platform/window.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace wm {
+
+struct WindowClass {
+    std::u16string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = 0;
+    HICON icon = 0;
+    HCURSOR cursor = 0;
+    HBRUSH background = 0;
+    int window_extra = 0;
+    int users = 0;
+};
+
+struct Window {
+    HWND hwnd = 0;
+    WindowClass* window_class = nullptr;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = 0;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    HWND parent = 0;  // the parent of a child, the owner of a top-level window
+    LONG_PTR id = 0;  // GWL_ID: the menu argument of a child
+    LONG_PTR user_data = 0;
+    std::vector<LONG_PTR> extra;
+    std::u16string text;
+    RECT rect{};  // top-level: screen coordinates; child: parent's client coordinates
+    DWORD thread = 0;
+    bool visible = false;
+    bool minimized = false;
+    bool destroying = false;
+    bool has_update = false;
+    bool erase = false;
+    RECT update{};
+    bool x11 = false;  // an X window stands behind it (its handle is the X window id)
+    bool mapped = false;
+};
+
+// A message sent to a window of another thread (or arriving from another process): run on the
+// window's thread inside its message retrieval, then completed.
+struct SentMessage {
+    HWND hwnd = 0;
+    UINT message = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    std::function<LRESULT()> run;                // replaces the procedure call when set
+    std::function<void(LRESULT)> on_done;        // called after running (on the window's thread)
+    struct ThreadQueue* sender = nullptr;        // woken when done
+    LRESULT result = 0;
+    bool done = false;
+};
+
+struct KeyChar {
+    DWORD time;
+    WPARAM vk;
+    char16_t ch;
+};
+
+struct ThreadQueue {
+    DWORD thread = 0;
+    int wake_fd = -1;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    std::deque<KeyChar> key_chars;  // characters of recent key presses, for TranslateMessage
+    bool quit = false;
+    int quit_code = 0;
+    DWORD last_time = 0;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    DWORD due;
+    TIMERPROC proc;
+    DWORD thread;
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<HWND> z_order;  // this process's top-level windows, topmost first
+    std::unordered_map<DWORD, std::unique_ptr<ThreadQueue>> queues;
+    std::vector<Timer> timers;
+    HWND capture = 0;
+    HWND focus = 0;
+    HWND active = 0;
+    ATOM next_atom = 0xC000;
+    HWND next_local = 0x40000000u;  // local handles never collide with X window ids (29 bits)
+    UINT_PTR next_thread_timer = 0x7000;
+};
+
+State& state();
+using Lock = std::unique_lock<std::recursive_mutex>;
+inline Lock lock() { return Lock(state().mutex); }
+
+DWORD current_thread();
+DWORD process_id();
+DWORD tick_now();
+
+// Under the lock.
+Window* find_window(HWND hwnd);
+ThreadQueue& queue_of(DWORD thread);
+ThreadQueue& my_queue();
+WindowClass* find_class(LPCWSTR name);
+HWND top_level_of(HWND hwnd);
+// The window's origin in screen coordinates.
+POINT screen_origin(const Window& w);
+
+void wake(ThreadQueue& q);
+// Waits for a wake-up (and, with_x, for X events) at most timeout_ms (-1: no limit).
+void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x);
+
+// Procedure call with the lock released; 0 when the window is gone.
+LRESULT call_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Runs every message sent to the calling thread so far.
+void process_sent();
+// Queues an item for the window's thread to run inside its message retrieval.
+void queue_sent(DWORD thread, std::shared_ptr<SentMessage> item);
+// Adds an input message (mouse moves merge with a waiting move of the same window).
+void post_input(const MSG& msg);
+
+// Timers of the thread: the next due time in ms from now (-1: none).
+int next_timer_delay(DWORD thread);
+bool take_timer(DWORD thread, HWND filter, UINT min, UINT max, bool remove, MSG* msg);
+void drop_timers(HWND hwnd);
+
+// Activation as the X server reports it (focus in and out of a top-level window).
+void focus_changed(HWND hwnd, bool gained);
+// Default answers to WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
+LRESULT default_text(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// "Edit", "SIPPREF" and "Dialog": registered once, on first use of the manager.
+void register_builtin_classes();
+// Procedures of the built-in classes.
+LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Marks part of a window (null: all of it) as needing WM_PAINT.
+void invalidate(HWND hwnd, const RECT* rect, bool erase);
+
+bool text_to_utf8(const std::u16string& text, std::string& out);
+std::u16string utf8_to_text(const std::string& text);
+
+}  // namespace wm

@@ -1,0 +1,465 @@
+// The process's X connection and its top-level windows; X events become window messages of the
+// windows' threads.
+#include "platform/window/x11_backend.h"
+
+#include "platform/window/x11_connection.h"
+#include "platform/window/x11_ipc.h"
+#include "platform/window/x11_keys.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unistd.h>
+
+namespace wm::x11 {
+
+namespace {
+
+struct Connection {
+    Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    ::Window ipc = 0;
+    bool detectable_repeat = false;
+    std::set<unsigned> keys_down;
+    std::set<HWND> focus_on_map;
+};
+
+Connection* connection = nullptr;
+bool tried = false;
+int trapped_error = 0;
+
+int on_x_error(Display*, XErrorEvent* e) {
+    trapped_error = e->error_code;
+    return 0;
+}
+
+bool headless_requested() {
+    const char* h = std::getenv("ORVANE_HEADLESS");
+    if (h && std::strcmp(h, "1") == 0) return true;
+    const char* d = std::getenv("DISPLAY");
+    return !d || !*d;
+}
+
+void set_cardinal(::Window w, const char* name, unsigned long value) {
+    XChangeProperty(connection->display, w, atom(name), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+}
+
+void connect() {
+    if (headless_requested()) return;
+    XInitThreads();
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    XSetErrorHandler(on_x_error);
+    connection = new Connection;
+    connection->display = d;
+    connection->screen = DefaultScreen(d);
+    connection->root = RootWindow(d, connection->screen);
+    Bool supported = False;
+    connection->detectable_repeat = XkbSetDetectableAutoRepeat(d, True, &supported) && supported;
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = PropertyChangeMask;
+    connection->ipc = XCreateWindow(d, connection->root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                    CWEventMask, &attrs);
+    set_cardinal(connection->ipc, "_ORVANE_HIDDEN", 1);
+    set_cardinal(connection->ipc, "_NET_WM_PID", process_id());
+    XSelectInput(d, connection->root, PropertyChangeMask | StructureNotifyMask);
+    XFlush(d);
+}
+
+Window* local(HWND hwnd) { return find_window(hwnd); }
+
+// The deepest visible child of a window under a point of its client area; x and y become that
+// child's client coordinates.
+HWND hit_child(HWND hwnd, int& x, int& y) {
+    for (;;) {
+        HWND found = 0;
+        for (auto& [h, w] : state().windows) {
+            if (w->parent != hwnd || !(w->style & WS_CHILD) || !w->visible || w->destroying) continue;
+            if (x >= w->rect.left && x < w->rect.right && y >= w->rect.top && y < w->rect.bottom) found = h;
+        }
+        if (!found) return hwnd;
+        Window* c = local(found);
+        x -= c->rect.left;
+        y -= c->rect.top;
+        hwnd = found;
+    }
+}
+
+// The window that takes a pointer event at (x, y) of a top-level window: the capture when one
+// is set, else the window under the point. x and y become its client coordinates.
+HWND pointer_target(HWND top, int& x, int& y) {
+    HWND capture = state().capture;
+    if (capture && local(capture)) {
+        POINT o = screen_origin(*local(top));
+        POINT c = screen_origin(*local(capture));
+        x += o.x - c.x;
+        y += o.y - c.y;
+        return capture;
+    }
+    return hit_child(top, x, y);
+}
+
+HWND key_target(HWND top) {
+    HWND focus = state().focus;
+    return focus && top_level_of(focus) == top ? focus : top;
+}
+
+void post_pointer(HWND top, UINT message, WPARAM keys, int x, int y, Time time, int x_root, int y_root) {
+    HWND target = pointer_target(top, x, y);
+    post_input(MSG{target, message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
+                   static_cast<DWORD>(time), {x_root, y_root}});
+}
+
+// X reports an auto-repeat without detectable repeat as a release and a press with one time.
+bool is_repeat_release(const XKeyEvent& e) {
+    Display* d = connection->display;
+    if (!XEventsQueued(d, QueuedAfterReading)) return false;
+    XEvent next;
+    XPeekEvent(d, &next);
+    return next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time;
+}
+
+void on_key(HWND top, XKeyEvent& e, bool press) {
+    KeySym plain = XLookupKeysym(&e, 0);
+    WPARAM vk = vk_from_keysym(plain);
+    if (!vk) return;
+    if (!press && !connection->detectable_repeat && is_repeat_release(e)) return;
+    bool repeat = connection->keys_down.count(e.keycode) != 0;
+    if (press) connection->keys_down.insert(e.keycode); else connection->keys_down.erase(e.keycode);
+    LPARAM lparam = 1 | static_cast<LPARAM>((e.keycode & 0xFF) << 16);
+    if (press && repeat) lparam |= 1 << 30;
+    if (!press) lparam |= static_cast<LPARAM>(0xC0000000u);
+    HWND target = key_target(top);
+    MSG msg{target, press ? WM_KEYDOWN : WM_KEYUP, vk, lparam, static_cast<DWORD>(e.time), {e.x_root, e.y_root}};
+    if (press) {
+        char buf[16];
+        KeySym typed = 0;
+        XLookupString(&e, buf, sizeof buf, &typed, nullptr);
+        if (char16_t ch = char_from_keysym(typed)) {
+            Window* w = local(target);
+            ThreadQueue& q = queue_of(w->thread);
+            q.key_chars.push_back(KeyChar{msg.time, vk, ch});
+            if (q.key_chars.size() > 64) q.key_chars.pop_front();
+        }
+    }
+    post_input(msg);
+}
+
+// Runs a call on the window's thread, as a message sent to it.
+void send_to_thread(HWND hwnd, std::function<LRESULT()> run) {
+    Window* w = local(hwnd);
+    if (!w) return;
+    auto item = std::make_shared<SentMessage>();
+    item->hwnd = hwnd;
+    item->run = std::move(run);
+    queue_sent(w->thread, item);
+}
+
+void screen_changed() {
+    for (HWND h : state().z_order) {
+        Window* w = local(h);
+        if (!w) continue;
+        ThreadQueue& q = queue_of(w->thread);
+        q.posted.push_back(MSG{h, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, tick_now(), {0, 0}});
+        wake(q);
+    }
+}
+
+void on_client_message(XClientMessageEvent& e) {
+    HWND hwnd = static_cast<HWND>(e.window);
+    if (e.message_type == atom("WM_PROTOCOLS") && static_cast<Atom>(e.data.l[0]) == atom("WM_DELETE_WINDOW")) {
+        if (local(hwnd)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return;
+    }
+    // Only application messages cross processes: system messages may carry pointers.
+    if (e.message_type == atom("_ORVANE_POST") && local(hwnd) && static_cast<UINT>(e.data.l[0]) >= WM_USER) {
+        PostMessageW(hwnd, static_cast<UINT>(e.data.l[0]), static_cast<WPARAM>(static_cast<std::uint32_t>(e.data.l[1])),
+                     static_cast<LPARAM>(static_cast<std::int32_t>(e.data.l[2])));
+        return;
+    }
+    handle_client_message(&e);
+}
+
+void on_event(XEvent& ev) {
+    if (ev.type == ClientMessage) {
+        on_client_message(ev.xclient);
+        return;
+    }
+    if (ev.xany.window == connection->root) {
+        if ((ev.type == PropertyNotify && ev.xproperty.atom == atom("_ORVANE_DEVICE_SCREEN")) ||
+            ev.type == ConfigureNotify)
+            screen_changed();
+        return;
+    }
+    HWND hwnd = static_cast<HWND>(ev.xany.window);
+    Window* w = local(hwnd);
+    if (!w || w->destroying) return;
+    switch (ev.type) {
+    case ButtonPress:
+        if (ev.xbutton.button == Button1)
+            post_pointer(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ev.xbutton.x, ev.xbutton.y, ev.xbutton.time, ev.xbutton.x_root,
+                         ev.xbutton.y_root);
+        break;
+    case ButtonRelease:
+        if (ev.xbutton.button == Button1)
+            post_pointer(hwnd, WM_LBUTTONUP, 0, ev.xbutton.x, ev.xbutton.y, ev.xbutton.time, ev.xbutton.x_root,
+                         ev.xbutton.y_root);
+        break;
+    case MotionNotify:
+        post_pointer(hwnd, WM_MOUSEMOVE, (ev.xmotion.state & Button1Mask) ? MK_LBUTTON : 0, ev.xmotion.x, ev.xmotion.y,
+                     ev.xmotion.time, ev.xmotion.x_root, ev.xmotion.y_root);
+        break;
+    case KeyPress:
+    case KeyRelease:
+        on_key(hwnd, ev.xkey, ev.type == KeyPress);
+        break;
+    case Expose: {
+        RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
+        invalidate(hwnd, &r, false);
+        break;
+    }
+    case MapNotify:
+        w->mapped = true;
+        if (connection->focus_on_map.erase(hwnd)) XSetInputFocus(connection->display, ev.xmap.window, RevertToPointerRoot, CurrentTime);
+        break;
+    case UnmapNotify:
+        w->mapped = false;
+        break;
+    case ConfigureNotify: {
+        int width = ev.xconfigure.width, height = ev.xconfigure.height;
+        if (width != w->rect.right - w->rect.left || height != w->rect.bottom - w->rect.top) {
+            w->rect.right = w->rect.left + width;
+            w->rect.bottom = w->rect.top + height;
+            invalidate(hwnd, nullptr, false);
+        }
+        break;
+    }
+    case FocusIn:
+    case FocusOut:
+        if (ev.xfocus.detail == NotifyInferior || ev.xfocus.detail == NotifyPointer) break;
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
+        send_to_thread(hwnd, [hwnd, in = ev.type == FocusIn] {
+            focus_changed(hwnd, in);
+            return LRESULT{0};
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void* display() { return connection ? connection->display : nullptr; }
+unsigned long root_window() { return connection ? connection->root : 0; }
+unsigned long ipc_window() { return connection ? connection->ipc : 0; }
+
+unsigned long atom(const char* name) {
+    // Cached: each XInternAtom is a round trip, which would also flush half-built windows.
+    static std::unordered_map<std::string, Atom> atoms;
+    auto it = atoms.find(name);
+    if (it != atoms.end()) return it->second;
+    Atom a = XInternAtom(connection->display, name, False);
+    atoms.emplace(name, a);
+    return a;
+}
+
+void trap_errors() {
+    XSync(connection->display, False);
+    trapped_error = 0;
+}
+
+bool trapped_ok() {
+    XSync(connection->display, False);
+    bool ok = trapped_error == 0;
+    trapped_error = 0;
+    wake_if_events_queued();
+    return ok;
+}
+
+void wake_if_events_queued() {
+    // Events that a round trip read into Xlib's queue no longer show on the connection's file
+    // descriptor: wake the waiting threads, so that they pump them.
+    if (!connection || !XQLength(connection->display)) return;
+    for (auto& [thread, q] : state().queues) wake(*q);
+}
+
+bool window_manager_running() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool running = false;
+    trap_errors();
+    if (XGetWindowProperty(connection->display, connection->root, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1) {
+        ::Window check = *reinterpret_cast<::Window*>(data);
+        XWindowAttributes attrs;
+        running = XGetWindowAttributes(connection->display, check, &attrs) != 0;
+    }
+    if (data) XFree(data);
+    return trapped_ok() && running;
+}
+
+bool available() {
+    auto l = lock();
+    if (!tried) {
+        tried = true;
+        connect();
+    }
+    return connection != nullptr;
+}
+
+int connection_fd() { return connection ? ConnectionNumber(connection->display) : -1; }
+
+HWND create_window(const Window& w, const std::u16string& class_name, HWND parent_x, HWND owner) {
+    Display* d = connection->display;
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                       PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+    attrs.background_pixel = BlackPixel(d, connection->screen);
+    int width = std::max<int>(1, w.rect.right - w.rect.left), height = std::max<int>(1, w.rect.bottom - w.rect.top);
+    ::Window xw = XCreateWindow(d, parent_x ? parent_x : connection->root, w.rect.left, w.rect.top, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWEventMask | CWBackPixel, &attrs);
+    if (!xw) return 0;
+    if (parent_x) return static_cast<HWND>(xw);
+    Atom protocols[] = {atom("WM_DELETE_WINDOW")};
+    XSetWMProtocols(d, xw, protocols, 1);
+    std::string name;
+    text_to_utf8(class_name, name);
+    XClassHint hint{const_cast<char*>(name.c_str()), const_cast<char*>(name.c_str())};
+    XSizeHints size{};
+    size.flags = USPosition | USSize;
+    size.x = w.rect.left;
+    size.y = w.rect.top;
+    size.width = width;
+    size.height = height;
+    XSetWMNormalHints(d, xw, &size);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    XChangeProperty(d, xw, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace, reinterpret_cast<unsigned char*>(host),
+                    static_cast<int>(std::strlen(host)));
+    set_cardinal(xw, "_NET_WM_PID", process_id());
+    set_cardinal(xw, "_ORVANE_THREAD", w.thread);
+    set_title(static_cast<HWND>(xw), w.text);
+    set_style(static_cast<HWND>(xw), w.style);
+    if (owner) XSetTransientForHint(d, xw, owner);
+    // The class comes last: other processes find windows by class and must see them complete.
+    XSetClassHint(d, xw, &hint);
+    XFlush(d);
+    return static_cast<HWND>(xw);
+}
+
+void destroy_window(HWND hwnd) {
+    forget_presented(hwnd);
+    connection->focus_on_map.erase(hwnd);
+    XDestroyWindow(connection->display, hwnd);
+    XFlush(connection->display);
+}
+
+void set_title(HWND hwnd, const std::u16string& title) {
+    std::string utf8;
+    text_to_utf8(title, utf8);
+    Display* d = connection->display;
+    XChangeProperty(d, hwnd, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    // WM_NAME in Latin-1 where the title allows it, which every client can read.
+    bool latin1 = std::all_of(title.begin(), title.end(), [](char16_t c) { return c < 256; });
+    std::string legacy(title.begin(), title.end());
+    if (latin1)
+        XChangeProperty(d, hwnd, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(legacy.data()), static_cast<int>(legacy.size()));
+    else
+        XChangeProperty(d, hwnd, XA_WM_NAME, atom("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    XFlush(d);
+}
+
+void set_style(HWND hwnd, DWORD style) { set_cardinal(hwnd, "_ORVANE_STYLE", style); }
+
+void show(HWND hwnd, bool visible, bool activate) {
+    Display* d = connection->display;
+    Window* w = local(hwnd);
+    if (!visible) {
+        connection->focus_on_map.erase(hwnd);
+        XUnmapWindow(d, hwnd);
+    } else if (w && w->mapped) {
+        XRaiseWindow(d, hwnd);
+        if (activate) raise_and_focus(hwnd);
+    } else {
+        if (activate) connection->focus_on_map.insert(hwnd);
+        XMapRaised(d, hwnd);
+    }
+    XFlush(d);
+}
+
+void move(HWND hwnd, const RECT& r) {
+    XMoveResizeWindow(connection->display, hwnd, r.left, r.top, static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
+                      static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
+    XFlush(connection->display);
+}
+
+void raise_and_focus(HWND hwnd) {
+    Display* d = connection->display;
+    Window* w = local(hwnd);
+    if (w && !w->mapped) {
+        connection->focus_on_map.insert(hwnd);
+        XMapRaised(d, hwnd);
+        XFlush(d);
+        return;
+    }
+    activate_foreign(hwnd);
+}
+
+void iconify(HWND hwnd) {
+    Display* d = connection->display;
+    if (window_manager_running()) XIconifyWindow(d, hwnd, connection->screen);
+    else XUnmapWindow(d, hwnd);
+    XFlush(d);
+}
+
+void flush() {
+    if (connection) XFlush(connection->display);
+}
+
+void pump() {
+    auto l = lock();
+    if (!connection) return;
+    Display* d = connection->display;
+    while (XPending(d)) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        on_event(ev);
+    }
+}
+
+void announce_screen_change() {
+    static unsigned long counter = 0;
+    set_cardinal(connection->root, "_ORVANE_DEVICE_SCREEN", ++counter + process_id() * 65536ul);
+    XFlush(connection->display);
+}
+
+bool grab_keyboard(HWND hwnd) {
+    int r = XGrabKeyboard(connection->display, hwnd, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XFlush(connection->display);
+    return r == GrabSuccess;
+}
+
+void ungrab_keyboard() {
+    XUngrabKeyboard(connection->display, CurrentTime);
+    XFlush(connection->display);
+}
+
+}  // namespace wm::x11

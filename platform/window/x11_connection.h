@@ -1,0 +1,26 @@
+#pragma once
+// What the X11 files of the window manager share about the connection. The display comes as
+// an untyped pointer so that this header stays free of Xlib; each .cpp casts it back.
+#include "platform/window/wm_state.h"
+
+namespace wm::x11 {
+
+void* display();
+unsigned long root_window();
+// An unmapped input-only window of this process: the return address of its IPC messages.
+unsigned long ipc_window();
+unsigned long atom(const char* name);
+bool window_manager_running();
+
+// X errors between trap_errors() and trapped_ok() are collected instead of ending the process;
+// trapped_ok() answers whether none happened.
+void trap_errors();
+bool trapped_ok();
+
+// Wakes the threads waiting for messages when a round trip left events in Xlib's queue.
+void wake_if_events_queued();
+
+// Drops what presenting kept for a window (shared-memory image).
+void forget_presented(HWND hwnd);
+
+}  // namespace wm::x11

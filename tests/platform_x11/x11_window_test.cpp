@@ -1,0 +1,391 @@
+// Windows on a real X server: what other processes see, input, WM_COPYDATA between processes,
+// WM_CLOSE, message boxes, presenting and game input.
+#include "platform/gapi.h"
+#include "platform/window.h"
+#include "platform/window/input_injection.h"
+#include "x11_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace x11_test;
+
+namespace {
+
+std::vector<MSG>& received() {
+    static std::vector<MSG> v;
+    return v;
+}
+
+LRESULT input_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_CAPTURECHANGED:
+    case WM_SETTINGCHANGE:
+    case WM_CLOSE:
+        received().push_back(MSG{hwnd, message, wparam, lparam, GetMessageTime(), {0, 0}});
+        if (message == WM_LBUTTONDOWN) SetCapture(hwnd);
+        if (message == WM_LBUTTONUP) ReleaseCapture();
+        if (message == WM_CLOSE) return 0;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+HWND own_window(int width = 200, int height = 200) {
+    static bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = input_proc;
+        wc.lpszClassName = u"InputTest";
+        return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    HWND w = CreateWindowExW(0, u"InputTest", u"input", WS_VISIBLE, 0, 0, width, height, 0, 0, 0, nullptr);
+    EXPECT_NE(w, 0u);
+    EXPECT_TRUE(pump_until([w] { return window_is_mapped(w) && GetFocus() == w; }));
+    pump_for(50);
+    received().clear();
+    return w;
+}
+
+std::vector<UINT> kinds(UINT lo, UINT hi) {
+    std::vector<UINT> out;
+    for (const MSG& m : received())
+        if (m.message >= lo && m.message <= hi) out.push_back(m.message);
+    return out;
+}
+
+HWND peer_window(Peer& peer) {
+    std::string h = peer.wait_for("hwnd");
+    EXPECT_FALSE(h.empty()) << "peer did not start";
+    return h.empty() ? 0 : static_cast<HWND>(std::stoul(h));
+}
+
+std::vector<HWND> enumerate() {
+    std::vector<HWND> seen;
+    EnumWindows([](HWND h, LPARAM p) {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&seen));
+    return seen;
+}
+
+std::string hex_of(const std::u16string& s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char16_t c : s) {
+        unsigned char b[2] = {static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>(c >> 8)};
+        for (unsigned char x : b) {
+            out.push_back(digits[x >> 4]);
+            out.push_back(digits[x & 15]);
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+}  // namespace
+
+TEST(X11Windows, AnotherProcessSeesClassTitlePidAndOwner) {
+    Peer peer({"window", "FacetorClass_Peer", "Peer \xC3\xBC title"});
+    HWND h = peer_window(peer);
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(IsWindow(h));
+    WCHAR name[39] = {};
+    EXPECT_EQ(GetClassNameW(h, name, 39), 17);
+    EXPECT_EQ(std::u16string(name), u"FacetorClass_Peer");
+    WCHAR title[260] = {};
+    GetWindowTextW(h, title, 260);
+    EXPECT_EQ(std::u16string(title), u"Peer \u00FC title");
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(h, &pid), 0u);
+    EXPECT_EQ(std::to_string(pid), peer.wait_for("pid"));
+    EXPECT_EQ(GetParent(h), 0u);
+    EXPECT_TRUE(pump_until([h] { return IsWindowVisible(h) != 0; }));
+    EXPECT_TRUE(IsWindowEnabled(h));
+    std::vector<HWND> all = enumerate();
+    EXPECT_NE(std::find(all.begin(), all.end(), h), all.end());
+    EXPECT_EQ(FindWindowW(u"FacetorClass_Peer", nullptr), h);
+
+    EXPECT_TRUE(PostMessageW(h, WM_USER + 5, 7, -3));
+    EXPECT_EQ(peer.wait_for("user"), "7 -3");
+    EXPECT_FALSE(PostMessageW(h, WM_SETTEXT, 0, 1234)) << "system messages may carry pointers";
+
+    EXPECT_TRUE(PostMessageW(h, WM_CLOSE, 0, 0));
+    EXPECT_EQ(peer.wait_for("exit"), "-");
+    EXPECT_TRUE(peer.has_line("close"));
+    EXPECT_TRUE(pump_until([h] { return !IsWindow(h); }));
+}
+
+TEST(X11Windows, TopmostFirstAmongOwnWindows) {
+    HWND a = own_window(50, 50);
+    HWND b = own_window(60, 60);
+    std::vector<HWND> all = enumerate();
+    auto ia = std::find(all.begin(), all.end(), a), ib = std::find(all.begin(), all.end(), b);
+    ASSERT_NE(ia, all.end());
+    ASSERT_NE(ib, all.end());
+    EXPECT_LT(ib - all.begin(), ia - all.begin()) << "the later, raised window comes first";
+}
+
+TEST(X11CopyData, PayloadsArriveIntactOrAreRefused) {
+    Peer peer({"window", "CopyDataPeer", "copy"});
+    HWND h = peer_window(peer);
+    ASSERT_NE(h, 0u);
+    struct Case {
+        std::u16string text;
+        DWORD bytes;  // sent
+        ULONG_PTR dw_data;
+        bool accepted;
+    };
+    std::vector<Case> cases{
+        {u"hello \u00E4 world", 26, 0, true},
+        {u"", 0, 0, true},
+        {u"odd", 5, 0, false},
+        {u"tag", 6, 7, true},
+    };
+    int arrived = 0;
+    for (const Case& c : cases) {
+        COPYDATASTRUCT cds{c.dw_data, c.bytes, c.text.empty() ? nullptr : const_cast<char16_t*>(c.text.data())};
+        LRESULT r = SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        EXPECT_EQ(r, c.accepted ? 1234 : 0) << narrow(c.text);
+        if (!c.accepted) continue;
+        ++arrived;
+        std::string want = "copydata " + std::to_string(c.dw_data) + " 0 " + hex_of(c.text.substr(0, c.bytes / 2));
+        EXPECT_TRUE(peer.has_line(want)) << want << " (the receiver handled it before the sender went on)";
+    }
+    int lines = 0;
+    for (const auto& l : peer.lines()) lines += l.rfind("copydata", 0) == 0;
+    EXPECT_EQ(lines, arrived) << "a refused payload never reaches the window procedure";
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    peer.wait_for("exit");
+}
+
+TEST(X11CopyData, MoreThanThePropertyHoldsIsRefused) {
+    Peer peer({"window", "ShortPayloadPeer", "short"});
+    HWND h = peer_window(peer);
+    ASSERT_NE(h, 0u);
+    const char16_t text[] = u"abcd";
+    bool accepted = true;
+    ASSERT_TRUE(input_injection::send_copydata_claiming(h, text, 8, 64, 5000, accepted));
+    EXPECT_FALSE(accepted);
+    ASSERT_TRUE(input_injection::send_copydata_claiming(h, text, 8, 8, 5000, accepted));
+    EXPECT_TRUE(accepted);
+    int lines = 0;
+    for (const auto& l : peer.lines()) lines += l.rfind("copydata", 0) == 0;
+    EXPECT_EQ(lines, 1);
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    peer.wait_for("exit");
+}
+
+TEST(X11CopyData, HungReceiverCannotHoldTheSender) {
+    Peer peer({"hung", "HungPeer"});
+    HWND h = peer_window(peer);
+    ASSERT_NE(h, 0u);
+    const char16_t text[] = u"x";
+    COPYDATASTRUCT cds{0, 2, const_cast<char16_t*>(text)};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(X11Input, ClickArrivesAsDownMoveUpWithServerTimes) {
+    HWND w = own_window();
+    ASSERT_TRUE(input_injection::move_pointer(50, 60));
+    ASSERT_TRUE(input_injection::button(true));
+    ASSERT_TRUE(input_injection::move_pointer(70, 80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(input_injection::button(false));
+    ASSERT_TRUE(pump_until([] {
+        auto k = kinds(WM_CAPTURECHANGED, WM_CAPTURECHANGED);
+        return !k.empty();
+    }));
+    std::vector<MSG> mouse;
+    for (const MSG& m : received())
+        if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) mouse.push_back(m);
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(mouse[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(mouse[0].lParam)), 50);
+    EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(mouse[0].lParam)), 60);
+    EXPECT_EQ(mouse[1].message, WM_LBUTTONUP);
+    EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(mouse[1].lParam)), 70);
+    EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(mouse[1].lParam)), 80);
+    EXPECT_GE(mouse[1].time - mouse[0].time, 20u) << "times are the server's event times";
+    EXPECT_LT(mouse[1].time - mouse[0].time, 5000u);
+    std::vector<UINT> order = kinds(WM_MOUSEFIRST, WM_CAPTURECHANGED);
+    order.erase(std::remove(order.begin(), order.end(), WM_MOUSEMOVE), order.end());
+    std::vector<UINT> want{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED};
+    EXPECT_EQ(order, want);
+    EXPECT_NE(std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_MOUSEMOVE; }),
+              received().end());
+    DestroyWindow(w);
+}
+
+TEST(X11Input, KeysMapToVirtualKeys) {
+    HWND w = own_window();
+    std::vector<UINT> keys{VK_F1, VK_F2, VK_F3, VK_F4, VK_F6, VK_F7, VK_F8, VK_F9, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN,
+                           VK_RETURN, VK_BACK, VK_ESCAPE, 'A', 'Z', '0', '9'};
+    for (UINT vk : keys) {
+        received().clear();
+        ASSERT_TRUE(input_injection::key(vk, true)) << vk;
+        ASSERT_TRUE(input_injection::key(vk, false)) << vk;
+        ASSERT_TRUE(pump_until([] { return !kinds(WM_KEYUP, WM_KEYUP).empty(); })) << vk;
+        std::vector<MSG> got;
+        for (const MSG& m : received())
+            if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) got.push_back(m);
+        ASSERT_EQ(got.size(), 2u) << vk;
+        EXPECT_EQ(got[0].wParam, vk);
+        EXPECT_EQ(got[0].lParam & (1 << 30), 0) << "a first press";
+        EXPECT_EQ(got[1].wParam, vk);
+    }
+    DestroyWindow(w);
+}
+
+TEST(X11Input, HeldKeyRepeatsWithBit30AndTypesCharacters) {
+    HWND w = own_window();
+    // Held past the server's auto-repeat delay.
+    ASSERT_TRUE(input_injection::key('B', true));
+    pump_for(1000);
+    ASSERT_TRUE(input_injection::key('B', false));
+    ASSERT_TRUE(pump_until([] { return !kinds(WM_KEYUP, WM_KEYUP).empty(); }));
+    std::vector<MSG> downs, chars;
+    for (const MSG& m : received()) {
+        if (m.message == WM_KEYDOWN) downs.push_back(m);
+        if (m.message == WM_CHAR) chars.push_back(m);
+    }
+    ASSERT_GE(downs.size(), 2u);
+    EXPECT_EQ(downs[0].lParam & (1 << 30), 0);
+    for (std::size_t i = 1; i < downs.size(); ++i) EXPECT_NE(downs[i].lParam & (1 << 30), 0) << "an auto-repeat";
+    EXPECT_EQ(kinds(WM_KEYUP, WM_KEYUP).size(), 1u) << "no releases between the repeats";
+    ASSERT_EQ(chars.size(), downs.size());
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>(u'b'));
+    DestroyWindow(w);
+}
+
+TEST(X11Input, GameInputGrabsTheKeyboardWhileOpen) {
+    HWND w = own_window();
+    EXPECT_FALSE(input_injection::keyboard_grabbed_elsewhere());
+    ASSERT_NE(GXOpenInput(), 0);
+    EXPECT_TRUE(input_injection::keyboard_grabbed_elsewhere());
+    GXCloseInput();
+    EXPECT_FALSE(input_injection::keyboard_grabbed_elsewhere());
+    DestroyWindow(w);
+}
+
+TEST(X11Windows, CloseRequestAndScreenChangeReachTheProcedure) {
+    HWND w = own_window();
+    broadcast_device_screen_change();
+    ASSERT_TRUE(pump_until([] { return !kinds(WM_SETTINGCHANGE, WM_SETTINGCHANGE).empty(); }));
+    auto it = std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_SETTINGCHANGE; });
+    EXPECT_EQ(it->wParam, SETTINGCHANGE_RESET);
+    Peer peer({"window", "CloserPeer", "closer"});
+    ASSERT_NE(peer_window(peer), 0u);
+    // The close protocol as a window manager uses it, from another client.
+    ASSERT_TRUE(PostMessageW(w, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(pump_until([] { return !kinds(WM_CLOSE, WM_CLOSE).empty(); }));
+    EXPECT_TRUE(IsWindow(w)) << "the procedure decides";
+    PostMessageW(peer_window(peer), WM_CLOSE, 0, 0);
+    peer.wait_for("exit");
+}
+
+TEST(X11MessageBox, DialogIsFoundByEnumerationAndEndsWithEnter) {
+    Peer peer({"msgbox", "Brisavel"});
+    std::string pid = peer.wait_for("pid");
+    HWND dialog = 0;
+    ASSERT_TRUE(pump_until([&] {
+        for (HWND h : enumerate()) {
+            WCHAR cls[39] = {}, title[260] = {};
+            GetClassNameW(h, cls, 39);
+            GetWindowTextW(h, title, 260);
+            if (std::u16string(cls) == u"Dialog" && std::u16string(title) == u"Brisavel") dialog = h;
+        }
+        return dialog != 0 && IsWindowVisible(dialog);
+    }, 10000));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(dialog, &owner);
+    EXPECT_EQ(std::to_string(owner), pid);
+    EXPECT_TRUE(SetForegroundWindow(dialog));
+    pump_for(100);
+    input_injection::key(VK_RETURN, true);
+    input_injection::key(VK_RETURN, false);
+    EXPECT_EQ(peer.wait_for("result"), "1");
+    EXPECT_TRUE(pump_until([dialog] { return !IsWindow(dialog); }));
+}
+
+TEST(X11Present, PixelsRoundTripThroughTheWindow) {
+    HWND w = own_window(64, 48);
+    std::vector<std::uint16_t> image(64 * 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            image[static_cast<std::size_t>(y * 64 + x)] = static_cast<std::uint16_t>(((x & 31) << 11) | ((y & 63) << 5) | ((x + y) & 31));
+    window_present_565(w, image.data(), 64, 48, 128, 0, 0);
+    std::vector<std::uint16_t> back(64 * 48, 0);
+    ASSERT_TRUE(window_snapshot_565(w, back.data(), 64, 48));
+    EXPECT_EQ(back, image);
+    // A block at an offset, from a wider source pitch.
+    std::vector<std::uint16_t> block(10 * 4, 0xF81F);
+    window_present_565(w, block.data(), 8, 4, 20, 5, 6);
+    ASSERT_TRUE(window_snapshot_565(w, back.data(), 64, 48));
+    EXPECT_EQ(back[6 * 64 + 5], 0xF81F);
+    EXPECT_EQ(back[9 * 64 + 12], 0xF81F);
+    EXPECT_EQ(back[10 * 64 + 12], image[10 * 64 + 12]);
+    EXPECT_EQ(back[6 * 64 + 13], image[6 * 64 + 13]);
+    ShowWindow(w, SW_HIDE);
+    EXPECT_TRUE(pump_until([w] { return !window_is_mapped(w); }));
+    DestroyWindow(w);
+}
+
+namespace {
+int edit_changes = 0;
+LRESULT edit_parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && HIWORD(wparam) == EN_CHANGE) ++edit_changes;
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+}  // namespace
+
+TEST(X11EditControl, TypedKeysEnterTheTextAndAreDrawn) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = edit_parent_proc;
+    wc.lpszClassName = u"EditParent";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND top = CreateWindowExW(0, u"EditParent", u"edit", WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 150, 24, top,
+                                static_cast<HMENU>(3), 0, nullptr);
+    ASSERT_NE(edit, 0u);
+    ASSERT_TRUE(pump_until([top, edit] { return window_is_mapped(edit) && GetActiveWindow() == top; }));
+    SetFocus(edit);
+    std::vector<std::uint16_t> before(150 * 24), after(150 * 24);
+    pump_for(50);
+    ASSERT_TRUE(window_snapshot_565(edit, before.data(), 150, 24));
+    for (UINT vk : {UINT('H'), UINT('I')}) {
+        input_injection::key(vk, true);
+        input_injection::key(vk, false);
+    }
+    ASSERT_TRUE(pump_until([edit] { return GetWindowTextLengthW(edit) == 2; }));
+    WCHAR text[8] = {};
+    GetWindowTextW(edit, text, 8);
+    EXPECT_EQ(std::u16string(text), u"hi");
+    EXPECT_EQ(edit_changes, 2);
+    pump_for(100);
+    ASSERT_TRUE(window_snapshot_565(edit, after.data(), 150, 24));
+    EXPECT_NE(before, after) << "the typed text is drawn";
+    DestroyWindow(top);
+}
+
+TEST(X11Windows, MinimizeLeavesTheScreenButNotTheTaskList) {
+    HWND w = own_window(80, 80);
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_TRUE(pump_until([w] { return !window_is_mapped(w); }));
+    EXPECT_TRUE(IsWindowVisible(w));
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_TRUE(pump_until([w] { return window_is_mapped(w) && GetForegroundWindow() == w; }));
+    DestroyWindow(w);
+}
