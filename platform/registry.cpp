@@ -1,0 +1,500 @@
+// The registry in SQLite: keys(id, parent, name, folded) with the roots as keys of parent 0, and
+// vals(key, name, folded, type, data). "folded" is the name in lower case, so that lookups ignore
+// case while the stored name keeps its own. Every statement is parameterised.
+#include "platform/registry.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/case_map.h"
+#include "platform/utf8.h"
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 255;
+constexpr int kBusyTimeoutMs = 10000;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+    " folded TEXT NOT NULL, UNIQUE(parent, folded));"
+    "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, folded));";
+
+struct OpenKey {
+    sqlite3_int64 id;
+    REGSAM access;
+};
+
+std::mutex g_mutex;
+sqlite3* g_db = nullptr;
+std::string g_db_root;
+std::map<HKEY, OpenKey> g_open;
+HKEY g_next_key = 0x100;
+
+bool is_root(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= HKEY_USERS; }
+
+const char* root_name(HKEY key) {
+    static const char* const names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+    return names[key - HKEY_CLASSES_ROOT];
+}
+
+std::string folded(const std::u16string& name) { return to_utf8(fold_case(name)); }
+
+// One prepared statement, finalised when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return statement_ != nullptr; }
+    Statement& bind(int index, sqlite3_int64 value) {
+        if (statement_)
+            sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+    Statement& bind(int index, const std::string& text) {
+        if (statement_)
+            sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind_blob(int index, const void* data, std::size_t size) {
+        if (statement_)
+            sqlite3_bind_blob(statement_, index, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return statement_ ? sqlite3_step(statement_) : SQLITE_ERROR; }
+    sqlite3_int64 integer(int column) { return sqlite3_column_int64(statement_, column); }
+    std::string text(int column) {
+        const auto* data = sqlite3_column_text(statement_, column);
+        return data ? std::string(reinterpret_cast<const char*>(data),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                    : std::string();
+    }
+    std::vector<BYTE> blob(int column) {
+        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(statement_, column));
+        const int size = sqlite3_column_bytes(statement_, column);
+        return data ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>();
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+bool execute(const char* sql) {
+    // Several processes may create the database at once; a busy answer is tried again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int result = sqlite3_exec(g_db, sql, nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            return true;
+        if (result != SQLITE_BUSY && result != SQLITE_LOCKED)
+            return false;
+        usleep(10000);
+    }
+    return false;
+}
+
+void close_database() {
+    if (g_db)
+        sqlite3_close_v2(g_db);
+    g_db = nullptr;
+    g_open.clear();
+}
+
+// The database of the current device, opened (or reopened for a new root) on demand.
+sqlite3* database() {
+    const std::string root = device_root();
+    if (g_db && root == g_db_root)
+        return g_db;
+    close_database();
+    const std::string path = device_system_dir() + "/registry.db";
+    if (sqlite3_open_v2(path.c_str(), &g_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        close_database();
+        return nullptr;
+    }
+    sqlite3_busy_timeout(g_db, kBusyTimeoutMs);
+    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL") || !execute(kSchema)) {
+        close_database();
+        return nullptr;
+    }
+    g_db_root = root;
+    return g_db;
+}
+
+// A short write transaction, rolled back unless committed.
+class Transaction {
+public:
+    Transaction() : open_(execute("BEGIN IMMEDIATE")) {}
+    ~Transaction() {
+        if (open_)
+            execute("ROLLBACK");
+    }
+    bool ok() const { return open_; }
+    bool commit() {
+        open_ = false;
+        if (execute("COMMIT"))
+            return true;
+        execute("ROLLBACK");
+        return false;
+    }
+
+private:
+    bool open_;
+};
+
+std::optional<sqlite3_int64> child_key(sqlite3_int64 parent, const std::string& folded_name) {
+    Statement find(g_db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+    if (find.bind(1, parent).bind(2, folded_name).step() != SQLITE_ROW)
+        return std::nullopt;
+    return find.integer(0);
+}
+
+std::optional<sqlite3_int64> insert_key(sqlite3_int64 parent, const std::string& name, const std::string& folded_name) {
+    Statement insert(g_db, "INSERT INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)");
+    if (insert.bind(1, parent).bind(2, name).bind(3, folded_name).step() != SQLITE_DONE)
+        return std::nullopt;
+    return sqlite3_last_insert_rowid(g_db);
+}
+
+std::optional<sqlite3_int64> root_key(HKEY key) {
+    const std::string name = root_name(key);
+    const std::string folded_name = folded(from_utf8(name));
+    if (auto id = child_key(0, folded_name))
+        return id;
+    Transaction transaction;
+    auto id = child_key(0, folded_name);
+    if (!id)
+        id = insert_key(0, name, folded_name);
+    if (!id || !transaction.commit())
+        return std::nullopt;
+    return id;
+}
+
+bool key_exists(sqlite3_int64 id) {
+    Statement find(g_db, "SELECT 1 FROM keys WHERE id = ?1");
+    return find.bind(1, id).step() == SQLITE_ROW;
+}
+
+// The key a handle stands for; an error code when it does not.
+LONG resolve(HKEY key, sqlite3_int64& id, REGSAM& access) {
+    if (!database())
+        return ERROR_BADDB;
+    if (is_root(key)) {
+        const auto root = root_key(key);
+        if (!root)
+            return ERROR_BADDB;
+        id = *root;
+        access = KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    const auto found = g_open.find(key);
+    if (found == g_open.end())
+        return ERROR_INVALID_HANDLE;
+    if (!key_exists(found->second.id))
+        return ERROR_KEY_DELETED;
+    id = found->second.id;
+    access = found->second.access;
+    return ERROR_SUCCESS;
+}
+
+// The levels of a sub key path; false for a level that is too long.
+bool split_sub_key(LPCWSTR sub_key, std::vector<std::u16string>& levels) {
+    std::u16string level;
+    for (const char16_t* c = sub_key ? sub_key : u"";; ++c) {
+        if (*c == u'\\' || *c == 0) {
+            if (!level.empty())
+                levels.push_back(level);
+            if (level.size() > kMaxNameLength)
+                return false;
+            level.clear();
+            if (*c == 0)
+                return true;
+        } else {
+            level += *c;
+        }
+    }
+}
+
+HKEY add_open_key(sqlite3_int64 id, REGSAM access) {
+    while (g_open.count(g_next_key) != 0 || g_next_key == 0 || is_root(g_next_key))
+        ++g_next_key;
+    g_open[g_next_key] = OpenKey {id, access};
+    return g_next_key++;
+}
+
+std::string value_name(LPCWSTR name) { return to_utf8(name ? std::u16string(name) : std::u16string()); }
+std::string value_folded(LPCWSTR name) { return folded(name ? std::u16string(name) : std::u16string()); }
+
+// Copies data into a caller's buffer by the query rules: size needed in *size, ERROR_MORE_DATA
+// when the buffer is too small (data untouched).
+LONG copy_out(const std::vector<BYTE>& value, LPBYTE data, LPDWORD size) {
+    const auto needed = static_cast<DWORD>(value.size());
+    if (!data) {
+        if (size)
+            *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (!size)
+        return ERROR_INVALID_PARAMETER;
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed)
+        std::memcpy(data, value.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+// Copies a name into a caller's buffer: length in characters without the zero.
+LONG copy_name(const std::string& utf8, LPWSTR name, LPDWORD length) {
+    if (!name || !length)
+        return ERROR_INVALID_PARAMETER;
+    const std::u16string wide = from_utf8(utf8);
+    if (*length < wide.size() + 1)
+        return ERROR_MORE_DATA;
+    std::copy(wide.begin(), wide.end(), name);
+    name[wide.size()] = 0;
+    *length = static_cast<DWORD>(wide.size());
+    return ERROR_SUCCESS;
+}
+
+LONG open_or_create(HKEY key, LPCWSTR sub_key, REGSAM access, bool create, HKEY* result, LPDWORD disposition) {
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM parent_access = 0;
+    if (const LONG error = resolve(key, id, parent_access); error != ERROR_SUCCESS)
+        return error;
+    std::vector<std::u16string> levels;
+    if (!split_sub_key(sub_key, levels))
+        return ERROR_INVALID_PARAMETER;
+    bool created = false;
+    std::optional<Transaction> transaction;
+    if (create)
+        transaction.emplace();
+    if (create && !transaction->ok())
+        return ERROR_CANTWRITE;
+    for (const std::u16string& level : levels) {
+        const std::string folded_level = folded(level);
+        auto child = child_key(id, folded_level);
+        if (!child && !create)
+            return ERROR_FILE_NOT_FOUND;
+        if (!child) {
+            child = insert_key(id, to_utf8(level), folded_level);
+            if (!child)
+                return ERROR_CANTWRITE;
+            created = true;
+        }
+        id = *child;
+    }
+    if (transaction && !transaction->commit())
+        return ERROR_CANTWRITE;
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = add_open_key(id, access);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES,
+                     HKEY* result, LPDWORD disposition) {
+    return open_or_create(key, sub_key, access, true, result, disposition);
+}
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM access, HKEY* result) {
+    return open_or_create(key, sub_key, access, false, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (is_root(key))
+        return ERROR_SUCCESS;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_open.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegFlushKey(HKEY key) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    return resolve(key, id, access);
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
+        return error;
+    if (data && !size)
+        return ERROR_INVALID_PARAMETER;
+    Statement find(g_db, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+    const int step = find.bind(1, id).bind(2, value_folded(name)).step();
+    if (step != SQLITE_ROW)
+        return step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
+    if (type)
+        *type = static_cast<DWORD>(find.integer(0));
+    return copy_out(find.blob(1), data, size);
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
+        return error;
+    if (!(access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if ((size && !data) || (name && std::char_traits<char16_t>::length(name) > kMaxNameLength))
+        return ERROR_INVALID_PARAMETER;
+    Statement upsert(g_db,
+                     "INSERT INTO vals(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+    upsert.bind(1, id).bind(2, value_name(name)).bind(3, value_folded(name)).bind(4, type).bind_blob(5, data, size);
+    return upsert.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
+        return error;
+    if (!(access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    Statement remove(g_db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+    if (remove.bind(1, id).bind(2, value_folded(name)).step() != SQLITE_DONE)
+        return ERROR_CANTWRITE;
+    return sqlite3_changes(g_db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
+        return error;
+    std::vector<std::u16string> levels;
+    if (!split_sub_key(sub_key, levels))
+        return ERROR_INVALID_PARAMETER;
+    if (levels.empty())
+        return ERROR_ACCESS_DENIED;  // a key is deleted through its parent
+    for (const std::u16string& level : levels) {
+        const auto child = child_key(id, folded(level));
+        if (!child)
+            return ERROR_FILE_NOT_FOUND;
+        id = *child;
+    }
+    Transaction transaction;
+    if (!transaction.ok())
+        return ERROR_CANTWRITE;
+    const char* const tree =
+        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
+    Statement values(g_db, (std::string(tree) + "DELETE FROM vals WHERE key IN tree").c_str());
+    Statement keys(g_db, (std::string(tree) + "DELETE FROM keys WHERE id IN tree").c_str());
+    if (values.bind(1, id).step() != SQLITE_DONE || keys.bind(1, id).step() != SQLITE_DONE || !transaction.commit())
+        return ERROR_CANTWRITE;
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDWORD, LPWSTR key_class,
+                   LPDWORD class_length, FILETIME* last_write) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
+        return error;
+    Statement find(g_db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
+    const int step = find.bind(1, id).bind(2, index).step();
+    if (step != SQLITE_ROW)
+        return step == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_CANTREAD;
+    if (key_class && class_length && *class_length)
+        key_class[0] = 0;
+    if (class_length)
+        *class_length = 0;
+    if (last_write)
+        *last_write = FILETIME {0, 0};
+    return copy_name(find.text(0), name, name_length);
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDWORD, LPDWORD type, LPBYTE data,
+                   LPDWORD data_size) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
+        return error;
+    Statement find(g_db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
+    const int step = find.bind(1, id).bind(2, index).step();
+    if (step != SQLITE_ROW)
+        return step == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_CANTREAD;
+    if (const LONG error = copy_name(find.text(0), name, name_length); error != ERROR_SUCCESS)
+        return error;
+    if (type)
+        *type = static_cast<DWORD>(find.integer(1));
+    if (!data && !data_size)
+        return ERROR_SUCCESS;
+    return copy_out(find.blob(2), data, data_size);
+}
+
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_length, LPDWORD, LPDWORD sub_keys,
+                      LPDWORD max_sub_key_length, LPDWORD max_class_length, LPDWORD values,
+                      LPDWORD max_value_name_length, LPDWORD max_value_length, LPDWORD security_descriptor,
+                      FILETIME* last_write) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sqlite3_int64 id = 0;
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
+        return error;
+    DWORD key_count = 0;
+    DWORD longest_key = 0;
+    Statement keys(g_db, "SELECT name FROM keys WHERE parent = ?1");
+    keys.bind(1, id);
+    while (keys.step() == SQLITE_ROW) {
+        ++key_count;
+        longest_key = std::max(longest_key, static_cast<DWORD>(from_utf8(keys.text(0)).size()));
+    }
+    DWORD value_count = 0;
+    DWORD longest_name = 0;
+    DWORD longest_data = 0;
+    Statement vals(g_db, "SELECT name, length(data) FROM vals WHERE key = ?1");
+    vals.bind(1, id);
+    while (vals.step() == SQLITE_ROW) {
+        ++value_count;
+        longest_name = std::max(longest_name, static_cast<DWORD>(from_utf8(vals.text(0)).size()));
+        longest_data = std::max(longest_data, static_cast<DWORD>(vals.integer(1)));
+    }
+    if (key_class && class_length && *class_length)
+        key_class[0] = 0;
+    for (LPDWORD zero : {class_length, max_class_length, security_descriptor})
+        if (zero)
+            *zero = 0;
+    if (sub_keys)
+        *sub_keys = key_count;
+    if (max_sub_key_length)
+        *max_sub_key_length = longest_key;
+    if (values)
+        *values = value_count;
+    if (max_value_name_length)
+        *max_value_name_length = longest_name;
+    if (max_value_length)
+        *max_value_length = longest_data;
+    if (last_write)
+        *last_write = FILETIME {0, 0};
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,188 @@
+// Program execution through the shell, and the special folders of the device.
+#include "platform/shell_exec.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/device.h"
+#include "platform/files.h"
+#include "platform/kernel.h"
+#include "platform/case_map.h"
+#include "platform/registry.h"
+
+namespace {
+
+// The shell's answers in hInstApp: above 32 on success.
+constexpr std::uintptr_t kStarted = 42;
+constexpr std::uintptr_t kFileNotFound = 2;
+constexpr std::uintptr_t kNoAssociation = 31;
+
+const char16_t* folder_of(int csidl) {
+    switch (csidl) {
+    case CSIDL_DESKTOP:
+        return u"\\";
+    case CSIDL_PROGRAMS:
+        return u"\\Windows\\Start Menu\\Programs";
+    case CSIDL_PERSONAL:
+        return u"\\My Documents";
+    case CSIDL_STARTUP:
+        return u"\\Windows\\StartUp";
+    case CSIDL_STARTMENU:
+        return u"\\Windows\\Start Menu";
+    case CSIDL_WINDOWS:
+        return u"\\Windows";
+    case CSIDL_PROGRAM_FILES:
+        return u"\\Program Files";
+    default:
+        return nullptr;
+    }
+}
+
+// Creates every missing level of a device folder.
+void create_folders(const std::u16string& folder) {
+    for (std::size_t at = folder.find(u'\\', 1);; at = folder.find(u'\\', at + 1)) {
+        CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+        if (at == std::u16string::npos)
+            break;
+    }
+}
+
+bool is_program(const std::u16string& file, const std::string& host) {
+    struct stat info {};
+    if (stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const std::u16string name = fold_case(file);
+    return access(host.c_str(), X_OK) == 0 || (name.size() > 4 && name.compare(name.size() - 4, 4, u".exe") == 0);
+}
+
+// The default value (a REG_SZ) of a key under HKEY_CLASSES_ROOT, or empty.
+std::u16string class_text(const std::u16string& sub_key) {
+    HKEY key = 0;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, sub_key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    DWORD type = 0;
+    DWORD size = 0;
+    std::u16string text;
+    if (RegQueryValueExW(key, u"", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ && size >= 2) {
+        std::u16string buffer(size / 2, u'\0');
+        if (RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) == ERROR_SUCCESS)
+            text = buffer.substr(0, buffer.find(u'\0'));
+    }
+    RegCloseKey(key);
+    return text;
+}
+
+// Splits a registered command ("\Windows\viewer.exe" "%1") into its program and its command
+// line, with %1 standing for the file.
+bool association(const std::u16string& file, std::u16string& program, std::u16string& line) {
+    const std::size_t point = file.find_last_of(u'.');
+    const std::size_t separator = file.find_last_of(u"\\/");
+    if (point == std::u16string::npos || (separator != std::u16string::npos && point < separator))
+        return false;
+    const std::u16string type = class_text(file.substr(point));
+    if (type.empty() || type.find(u'\\') != std::u16string::npos)
+        return false;
+    const std::u16string command = class_text(type + u"\\Shell\\Open\\Command");
+    if (command.empty())
+        return false;
+    std::size_t rest = 0;
+    if (command[0] == u'"') {
+        const std::size_t end = command.find(u'"', 1);
+        program = command.substr(1, end == std::u16string::npos ? std::u16string::npos : end - 1);
+        rest = end == std::u16string::npos ? command.size() : end + 1;
+    } else {
+        rest = command.find(u' ');
+        program = command.substr(0, rest);
+        rest = rest == std::u16string::npos ? command.size() : rest;
+    }
+    const std::size_t arguments = command.find_first_not_of(u' ', rest);
+    line = arguments == std::u16string::npos ? std::u16string() : command.substr(arguments);
+    const std::size_t placeholder = line.find(u"%1");
+    if (placeholder == std::u16string::npos)
+        line += (line.empty() ? u"" : u" ") + file;
+    else
+        line.replace(placeholder, 2, file);
+    return !program.empty();
+}
+
+BOOL refuse(SHELLEXECUTEINFOW* info, DWORD error, std::uintptr_t answer) {
+    if (info)
+        info->hInstApp = static_cast<HINSTANCE>(answer);
+    SetLastError(error);
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int csidl, BOOL create) {
+    const char16_t* folder = folder_of(csidl);
+    if (!folder || !path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (create)
+        create_folders(folder);
+    const std::size_t length = std::char_traits<char16_t>::length(folder);
+    std::memcpy(path, folder, (length + 1) * sizeof(char16_t));
+    return TRUE;
+}
+
+BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create) {
+    return SHGetSpecialFolderPath(owner, path, csidl, create);
+}
+
+HRESULT SHGetSpecialFolderLocation(HWND, int csidl, LPITEMIDLIST* items) {
+    const char16_t* folder = folder_of(csidl);
+    if (!items)
+        return E_INVALIDARG;
+    *items = nullptr;
+    if (!folder)
+        return E_INVALIDARG;
+    const std::size_t bytes = (std::char_traits<char16_t>::length(folder) + 1) * sizeof(char16_t);
+    void* block = CoTaskMemAlloc(bytes);
+    if (!block)
+        return E_OUTOFMEMORY;
+    std::memcpy(block, folder, bytes);
+    *items = static_cast<LPITEMIDLIST>(block);
+    return S_OK;
+}
+
+BOOL SHGetPathFromIDListW(LPCITEMIDLIST items, LPWSTR path) {
+    if (!items || !path)
+        return FALSE;
+    const auto* folder = reinterpret_cast<const char16_t*>(items);
+    const std::size_t length = std::char_traits<char16_t>::length(folder);
+    if (length >= MAX_PATH)
+        return FALSE;
+    std::memcpy(path, folder, (length + 1) * sizeof(char16_t));
+    return TRUE;
+}
+
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
+    if (!info || !info->lpFile || !*info->lpFile)
+        return refuse(info, ERROR_INVALID_PARAMETER, kFileNotFound);
+    info->hProcess = 0;
+    if (info->lpVerb && *info->lpVerb && fold_case(info->lpVerb) != u"open")
+        return refuse(info, ERROR_NO_ASSOCIATION, kNoAssociation);
+    const std::u16string file = info->lpFile;
+    const std::string host = device_to_host_path(file);
+    if (host.empty() || access(host.c_str(), F_OK) != 0)
+        return refuse(info, ERROR_FILE_NOT_FOUND, kFileNotFound);
+    std::u16string program = file;
+    std::u16string line = info->lpParameters ? info->lpParameters : u"";
+    if (!is_program(file, host) && !association(file, program, line))
+        return refuse(info, ERROR_NO_ASSOCIATION, kNoAssociation);
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
+        return refuse(info, GetLastError(), kFileNotFound);
+    CloseHandle(process.hThread);
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS)
+        info->hProcess = process.hProcess;
+    else
+        CloseHandle(process.hProcess);
+    info->hInstApp = static_cast<HINSTANCE>(kStarted);
+    return TRUE;
+}

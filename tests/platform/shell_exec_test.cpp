@@ -1,0 +1,114 @@
+#include "platform/shell_exec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "tests/platform/child_process.h"
+#include "tests/support/temp_device.h"
+
+namespace {
+
+TEST(ShellFolders, SpecialFoldersOfTheDevice) {
+    TempDevice device;
+    struct Case {
+        int csidl;
+        std::u16string path;
+    } cases[] = {
+        {CSIDL_PROGRAMS, u"\\Windows\\Start Menu\\Programs"},
+        {CSIDL_PERSONAL, u"\\My Documents"},
+        {CSIDL_STARTUP, u"\\Windows\\StartUp"},
+        {CSIDL_STARTMENU, u"\\Windows\\Start Menu"},
+        {CSIDL_WINDOWS, u"\\Windows"},
+        {CSIDL_PROGRAM_FILES, u"\\Program Files"},
+    };
+    for (const Case& c : cases) {
+        char16_t path[MAX_PATH] = {};
+        ASSERT_TRUE(SHGetSpecialFolderPath(0, path, c.csidl, FALSE));
+        EXPECT_EQ(std::u16string(path), c.path);
+        LPITEMIDLIST items = nullptr;
+        ASSERT_EQ(SHGetSpecialFolderLocation(0, c.csidl, &items), S_OK);
+        char16_t from_items[MAX_PATH] = {};
+        EXPECT_TRUE(SHGetPathFromIDListW(items, from_items));
+        CoTaskMemFree(items);
+        EXPECT_EQ(std::u16string(from_items), c.path);
+    }
+    char16_t path[MAX_PATH];
+    EXPECT_FALSE(SHGetSpecialFolderPath(0, path, 0x77, FALSE));
+    LPITEMIDLIST items = nullptr;
+    EXPECT_NE(SHGetSpecialFolderLocation(0, 0x77, &items), S_OK);
+    std::filesystem::remove_all(device.root() + "/My Documents");
+    EXPECT_TRUE(SHGetSpecialFolderPath(0, path, CSIDL_PERSONAL, TRUE));
+    EXPECT_TRUE(std::filesystem::is_directory(device.root() + "/My Documents"));
+}
+
+SHELLEXECUTEINFOW open_info(const char16_t* file, const char16_t* parameters) {
+    SHELLEXECUTEINFOW info {};
+    info.cbSize = 60;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = u"open";
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.nShow = 1;
+    return info;
+}
+
+TEST(ShellExecute, StartsAProgramWithItsParameters) {
+    TempDevice device;
+    install_child(device);
+    SHELLEXECUTEINFOW info = open_info(u"\\windows\\PLATFORM_CHILD.EXE", u"args -service SMS");
+    ASSERT_TRUE(ShellExecuteExW(&info));
+    EXPECT_GT(info.hInstApp, 32u);
+    ASSERT_NE(info.hProcess, 0u);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(device.read_file(u"\\Temp\\args.txt"), "2\nargs -service SMS\n" + device.root() + "\n");
+}
+
+TEST(ShellExecute, OpensADocumentWithItsRegisteredProgram) {
+    TempDevice device;
+    install_child(device);
+    device.write_file(u"\\My Documents\\note.args", "");
+    HKEY key = 0;
+    RegCreateKeyExW(HKEY_CLASSES_ROOT, u".args", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const std::u16string type = u"argsfile";
+    RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(type.c_str()), 18);
+    RegCloseKey(key);
+    RegCreateKeyExW(HKEY_CLASSES_ROOT, u"argsfile\\Shell\\Open\\Command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    const std::u16string command = u"\"\\Windows\\platform_child.exe\" args %1";
+    RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>((command.size() + 1) * 2));
+    RegCloseKey(key);
+    SHELLEXECUTEINFOW info = open_info(u"\\My Documents\\note.args", nullptr);
+    ASSERT_TRUE(ShellExecuteExW(&info));
+    WaitForSingleObject(info.hProcess, 20000);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(device.read_file(u"\\Temp\\args.txt"), "2\nargs \\My Documents\\note.args\n" + device.root() + "\n");
+}
+
+TEST(ShellExecute, Failures) {
+    TempDevice device;
+    device.write_file(u"\\My Documents\\note.unknown", "");
+    struct Case {
+        const char16_t* verb;
+        const char16_t* file;
+        DWORD error;
+    } cases[] = {
+        {u"open", u"\\Windows\\missing.exe", ERROR_FILE_NOT_FOUND},
+        {u"open", u"\\My Documents\\note.unknown", ERROR_NO_ASSOCIATION},
+        {u"print", u"\\My Documents\\note.unknown", ERROR_NO_ASSOCIATION},
+    };
+    for (const Case& c : cases) {
+        SHELLEXECUTEINFOW info = open_info(c.file, u"");
+        info.lpVerb = c.verb;
+        EXPECT_FALSE(ShellExecuteExW(&info));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_LE(info.hInstApp, 32u);
+        EXPECT_EQ(info.hProcess, 0u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include "platform/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf8, RoundTripsEveryPlane) {
+    const std::u16string texts[] = {u"", u"plain", u"\u00e9\u0416\u20ac", u"\U0001F600 smile", u"\uFFFD"};
+    for (const std::u16string& text : texts)
+        EXPECT_EQ(from_utf8(to_utf8(text)), text);
+    EXPECT_EQ(to_utf8(u"\u0416\U0001F600"), "\xd0\x96\xf0\x9f\x98\x80");
+}
+
+TEST(Utf8, BrokenInputBecomesReplacementCharacters) {
+    struct Case {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"a\x80z", u"a\uFFFDz"},                            // a lone continuation byte
+        {"\xc0\xaf", u"\uFFFD\uFFFD"},                      // an overlong '/'
+        {"\xe0\x80\xaf", u"\uFFFD\uFFFD\uFFFD"},            // another overlong form
+        {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"\xe2\x82", u"\uFFFD\uFFFD"},                      // cut short
+        {"\xff", u"\uFFFD"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(from_utf8(c.bytes), c.text);
+    EXPECT_EQ(to_utf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xef\xbf\xbdx");  // an unpaired surrogate
+    EXPECT_EQ(to_utf8(std::u16string(1, char16_t(0xDC00))), "\xef\xbf\xbd");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "tests/support/temp_device.h"
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs devicectl through the shell; env_prefix goes before the program ("env -u X").
+Result devicectl(const TempDevice& device, const std::vector<std::string>& arguments,
+                 const std::string& env_prefix = "") {
+    const std::string base = device.root() + "/.run";
+    std::string command = env_prefix + quoted(ORV_DEVICECTL);
+    for (const std::string& argument : arguments)
+        command += " " + quoted(argument);
+    command += " >" + quoted(base + ".out") + " 2>" + quoted(base + ".err") + "; echo $? >" + quoted(base + ".rc");
+    if (std::system(command.c_str()) != 0)
+        return {-1, "", "shell failed"};
+    return {std::stoi(slurp(base + ".rc")), slurp(base + ".out"), slurp(base + ".err")};
+}
+
+const std::string kOrvane = "HKEY_CURRENT_USER\\Software\\Orvane";
+
+TEST(Devicectl, SetThenGetPrintsTheDataAlone) {
+    TempDevice device;
+    struct Case {
+        std::string type;
+        std::string data;
+        std::string printed;
+    } cases[] = {
+        {"dword", "1", "1\n"},
+        {"dword", "0x10", "16\n"},
+        {"dword", "4294967295", "4294967295\n"},
+        {"sz", "Default", "Default\n"},
+        {"sz", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 world",
+         "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 world\n"},
+        {"sz", "", "\n"},
+        {"binary", "00ff10", "00ff10\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", c.type, c.data}).code, 0) << c.data;
+        const Result got = devicectl(device, {"reg", "get", kOrvane, "log"});
+        EXPECT_EQ(got.code, 0);
+        EXPECT_EQ(got.out, c.printed);
+        EXPECT_EQ(got.err, "");
+    }
+}
+
+TEST(Devicectl, SharesTheRegistryWithThePrograms) {
+    TempDevice device;
+    EXPECT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"}).code, 0);
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvane", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"Log", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(value, 1u);
+    const std::u16string skin = u"Blue";
+    RegSetValueExW(key, u"Skin", 0, REG_SZ, reinterpret_cast<const BYTE*>(skin.c_str()), 10);
+    RegCloseKey(key);
+    EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Skin"}).out, "Blue\n");
+}
+
+TEST(Devicectl, ListDeleteAndRootOption) {
+    TempDevice device;
+    devicectl(device, {"reg", "set", kOrvane + "\\Brisavel", "Skin", "sz", "Default"});
+    devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "0"});
+    devicectl(device, {"reg", "set", kOrvane, "SIPPreference", "dword", "2"});
+    const Result listed = devicectl(device, {"reg", "list", "hkcu\\software\\orvane"});
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_EQ(listed.out, "Brisavel\\\nLog\tREG_DWORD\t0\nSIPPreference\tREG_DWORD\t2\n");
+
+    EXPECT_EQ(devicectl(device, {"reg", "delete", kOrvane, "Log"}).code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Log"}).code, 1);
+    EXPECT_EQ(devicectl(device, {"reg", "delete", kOrvane}).code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "list", kOrvane + "\\Brisavel"}).code, 1);
+
+    // --root instead of the environment.
+    const Result by_option = devicectl(device, {"--root", device.root(), "reg", "set", kOrvane, "Log", "dword", "3"},
+                                       "env -u ORVANE_DEVICE_ROOT ");
+    EXPECT_EQ(by_option.code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Log"}).out, "3\n");
+}
+
+TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
+    TempDevice device;
+    devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"});
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{"reg", "get", "HKEY_NOWHERE\\Software", "Log"}, 2, "bad key path"},
+        {{"reg", "get", "Software\\Orvane", "Log"}, 2, "bad key path"},
+        {{"reg", "set", kOrvane, "Log", "qword", "1"}, 2, "unknown type 'qword'"},
+        {{"reg", "set", kOrvane, "Log", "dword", "abc"}, 2, "not a 32-bit unsigned number"},
+        {{"reg", "set", kOrvane, "Log", "dword", "4294967296"}, 2, "not a 32-bit unsigned number"},
+        {{"reg", "set", kOrvane, "Log", "dword", "-1"}, 2, "not a 32-bit unsigned number"},
+        {{"reg", "set", kOrvane, "Blob", "binary", "0g"}, 2, "hex"},
+        {{"reg", "get", kOrvane, "Missing"}, 1, "no value 'Missing'"},
+        {{"reg", "get", kOrvane + "\\Missing", "Log"}, 1, "no key"},
+        {{"reg", "delete", kOrvane, "Missing"}, 1, "no value"},
+        {{"reg", "get", kOrvane}, 2, "usage"},
+        {{"reg", "frobnicate"}, 2, "unknown registry action"},
+        {{"teleport"}, 2, "unknown verb 'teleport'"},
+    };
+    for (const Case& c : cases) {
+        const Result got = devicectl(device, c.arguments);
+        EXPECT_EQ(got.code, c.code) << c.message;
+        EXPECT_NE(got.err.find(c.message), std::string::npos) << got.err;
+        EXPECT_EQ(got.out, "") << c.message;
+    }
+    const Result no_device = devicectl(device, {"reg", "get", kOrvane, "Log"}, "env -u ORVANE_DEVICE_ROOT ");
+    EXPECT_EQ(no_device.code, 2);
+    EXPECT_NE(no_device.err.find("ORVANE_DEVICE_ROOT"), std::string::npos);
+    const Result bad_root = devicectl(device, {"--root", device.root() + "/none", "reg", "get", kOrvane, "Log"});
+    EXPECT_EQ(bad_root.code, 1);
+    EXPECT_NE(bad_root.err.find("not a folder"), std::string::npos);
+}
+
+}  // namespace

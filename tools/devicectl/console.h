@@ -1,0 +1,21 @@
+#pragma once
+// What every verb of devicectl shares: its arguments, its messages and its exit codes.
+#include <string>
+#include <vector>
+
+using Arguments = std::vector<std::string>;
+
+// Exit codes: 0 done, 1 the thing asked for does not exist or failed, 2 a usage error.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// One verb: "devicectl <name> ...". run gets the arguments after the name.
+struct Verb {
+    const char* name;
+    const char* usage;  // the lines of the verb's usage, each ending in '\n'
+    int (*run)(const Arguments& arguments);
+};
+
+// Writes "devicectl: <message>" on stderr and returns code.
+int fail(int code, const std::string& message);

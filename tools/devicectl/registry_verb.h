@@ -1,0 +1,5 @@
+#pragma once
+// "devicectl reg get|set|delete|list": the device registry.
+#include "tools/devicectl/console.h"
+
+extern const Verb kRegistryVerb;
