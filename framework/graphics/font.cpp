@@ -1,0 +1,142 @@
+#include "framework/graphics/font.h"
+
+#include <algorithm>
+
+#include "foundation/conversions.h"
+#include "foundation/locks.h"
+#include "foundation/log.h"
+#include "foundation/stopwatch.h"
+#include "platform/gdi.h"
+
+FontDesc::FontDesc(std::u16string face_, std::int32_t size_, std::int32_t scale_)
+    : size(size_), scale(scale_), face(std::move(face_)) {}
+
+FontDesc::FontDesc(std::int32_t scale_) : size(12), scale(scale_), face(u"Tahoma") {}
+
+bool parse_font_desc(FontDesc& desc, const char16_t* begin, const char16_t* end) {
+    int value = 0;
+    const char16_t* at = parse_int(begin, end, value);
+    if (at == nullptr) {
+        return false;
+    }
+    desc.size = value;
+    for (std::uint8_t* flag : {&desc.bold, &desc.italic, &desc.underline}) {
+        at = parse_int(at, end, value);
+        if (at == nullptr) {
+            return false;
+        }
+        *flag = value != 0 ? 1 : 0;
+    }
+    at = skip_spaces(at, end);
+    desc.face.assign(at, end);
+    return true;
+}
+
+std::int32_t font_height_for(std::int32_t n) {
+    static constexpr std::int32_t table[20] = {0, 1, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25};
+    if (n >= 0 && n < 20) {
+        return table[n];
+    }
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * 96 / 72);
+}
+
+HDC font_measure_dc() {
+    static const HDC dc = CreateCompatibleDC(0);
+    return dc;
+}
+
+FontRep::FontRep(const FontDesc& desc_) : desc(desc_) {
+    if (desc.size == 0) {
+        return;
+    }
+    Stopwatch watch;
+    LOGFONTW lf{};
+    lf.lfHeight = -font_height_for(desc.size * desc.scale);
+    lf.lfWeight = desc.bold != 0 ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = desc.italic;
+    lf.lfUnderline = desc.underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    const std::size_t n = std::min<std::size_t>(desc.face.size(), LF_FACESIZE - 1);
+    std::copy_n(desc.face.begin(), n, lf.lfFaceName);
+    font = CreateFontIndirectW(&lf);
+    if (font == 0) {
+        log() << "ERROR: FontRep::FontRep() Failed to create font\n";
+    }
+    log() << "Creating font: {" << desc.face << "} elapsed=" << watch.elapsed() << "\n";
+
+    const HDC dc = font_measure_dc();
+    const HGDIOBJ previous = font != 0 ? SelectObject(dc, font) : 0;
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc, &tm) == FALSE) {
+        log() << "GetTextMetrics failed: {" << desc.face << "}\n";
+        tm = TEXTMETRICW{};
+    }
+    descent = tm.tmDescent;
+    height = tm.tmHeight;
+    internal_leading = tm.tmInternalLeading;
+    if (previous != 0) {
+        SelectObject(dc, previous);
+    }
+}
+
+FontRep::~FontRep() {
+    if (font != 0) {
+        DeleteObject(font);
+    }
+}
+
+FontHandle::FontHandle() : FontHandle(empty_font()) {}
+
+FontHandle::FontHandle(FontRep* rep) : rep_(rep), count_(new LONG(1)) {}
+
+FontHandle::FontHandle(const FontHandle& other) : rep_(other.rep_), count_(other.count_) {
+    if (count_ != nullptr) {
+        atomic_increment(*count_);
+    }
+}
+
+FontHandle& FontHandle::operator=(const FontHandle& other) {
+    // The new reference is taken first, so assigning a handle to itself keeps the font.
+    FontRep* rep = other.rep_;
+    LONG* count = other.count_;
+    if (count != nullptr) {
+        atomic_increment(*count);
+    }
+    release();
+    rep_ = rep;
+    count_ = count;
+    return *this;
+}
+
+FontHandle::~FontHandle() { release(); }
+
+void FontHandle::release() {
+    if (count_ == nullptr) {
+        return;
+    }
+    if (atomic_decrement(*count_) == 0) {
+        delete rep_;
+        delete count_;
+    }
+    rep_ = nullptr;
+    count_ = nullptr;
+}
+
+FontHandle make_font(const FontDesc& desc) { return FontHandle(new FontRep(desc)); }
+
+const FontHandle& empty_font() {
+    // Never destroyed: handles held in other globals may still release it at exit.
+    static const FontHandle* empty = new FontHandle(new FontRep(FontDesc(u"Empty", 0, 1)));
+    return *empty;
+}
+
+const FontHandle& font_attribute_default() {
+    static const FontHandle* handle = new FontHandle(empty_font());
+    return *handle;
+}
+
+namespace {
+// Built before the program's entry function runs.
+[[maybe_unused]] const bool globals_built = (empty_font(), font_attribute_default(), true);
+}  // namespace

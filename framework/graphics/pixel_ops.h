@@ -1,0 +1,137 @@
+#pragma once
+// Pixel operations on 5-6-5 spans: a blend combines source pixels into destination pixels, a
+// fill changes destination pixels alone. The drawing primitives call them once per row.
+#include <cstdint>
+
+#include "framework/graphics/picture.h"
+
+class Surface565;
+
+// The transparent key: never written from a source by keyed operations.
+constexpr std::uint16_t KEY_565 = 0xF81F;
+// The lowest green bit marks a pixel as drawn and fully opaque.
+constexpr std::uint16_t DRAWN_BIT = 0x20;
+
+// The pixel of an RGB colour; the low bits of each channel are dropped.
+constexpr std::uint16_t pixel_565(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<std::uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+class BlendOp565 {
+public:
+    virtual ~BlendOp565() = default;
+    // dst[k] = f(dst[k], src[k]) with source coordinates (x + k, y); never called empty.
+    virtual void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
+                      int y) const = 0;
+    // pos is a 22.10 fixed-point source column that grows by step after each pixel.
+    virtual void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row,
+                              int pos, int step, int y) const = 0;
+    // dst[k] = f(dst[k], src_row[(start + k) >> shift]).
+    virtual void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                             int y) const = 0;
+    // As row_shifted, but the index goes back to wrap_to whenever it reaches wrap_at.
+    virtual void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                             int wrap_to, int wrap_at, int y) const = 0;
+    // A copy with the same parameters; the caller owns it.
+    virtual BlendOp565* clone() const = 0;
+};
+
+// The four traversals of an operation whose pixel function needs no coordinates; Op names the
+// rule (defined with the operations).
+template <class Op>
+class PixelBlend : public BlendOp565 {
+public:
+    void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
+              int y) const override;
+    void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
+                      int step, int y) const override;
+    void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                     int y) const override;
+    void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                     int wrap_to, int wrap_at, int y) const override;
+    BlendOp565* clone() const override;
+};
+
+// s.
+class CopyOp final : public PixelBlend<CopyOp> {};
+// d under the key, else s.
+class KeyedCopyOp final : public PixelBlend<KeyedCopyOp> {};
+// The key under the key; d | DRAWN_BIT under a marked pixel; else s.
+class ShapeMaskOp final : public PixelBlend<ShapeMaskOp> {};
+// s where s equals d; else s | DRAWN_BIT.
+class ChangeMarkOp final : public PixelBlend<ChangeMarkOp> {};
+
+// Translucency in five levels: alpha / 64, from 0 (opaque, a keyed copy) to 4 (invisible), of
+// how much of the destination shows through. Marked source pixels are copied whole.
+class AlphaOp final : public BlendOp565 {
+public:
+    explicit AlphaOp(int alpha);
+    int level() const { return level_; }
+
+    void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
+              int y) const override;
+    void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
+                      int step, int y) const override;
+    void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                     int y) const override;
+    void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                     int wrap_to, int wrap_at, int y) const override;
+    BlendOp565* clone() const override;
+
+private:
+    int level_;
+    const BlendOp565* op_;
+};
+
+// Opacity per pixel from the low 5 bits of a mask picture's pixel at the source coordinates:
+// 0 keeps d, 31 takes s, between mixes each channel in 32nds. Where the mask has no pixel the
+// destination stays.
+class MaskOp final : public BlendOp565 {
+public:
+    explicit MaskOp(const Picture& mask);
+
+    void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
+              int y) const override;
+    void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
+                      int step, int y) const override;
+    void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                     int y) const override;
+    void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
+                     int wrap_to, int wrap_at, int y) const override;
+    BlendOp565* clone() const override;
+
+private:
+    // The mask row for source row y, null when the mask has none.
+    const std::uint16_t* mask_row(int y) const;
+
+    Picture mask_;
+    const Surface565* bitmap_;
+};
+
+class FillOp565 {
+public:
+    virtual ~FillOp565() = default;
+    virtual void fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const = 0;
+};
+
+class SolidFillOp final : public FillOp565 {
+public:
+    explicit SolidFillOp(std::uint16_t colour) : colour_(colour) {}
+    void fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const override;
+
+private:
+    std::uint16_t colour_;
+};
+
+// Darkens towards black in 17 levels: (a + 8) / 16, from 0 (black) to 16 (unchanged).
+class FadeOp final : public FillOp565 {
+public:
+    using FadeFunction = void (*)(std::uint16_t*, std::uint16_t*);
+    explicit FadeOp(int a);
+    int level() const { return level_; }
+    void fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const override { fade_(dst_begin, dst_end); }
+
+private:
+    int level_;
+    FadeFunction fade_;
+};

@@ -1,0 +1,482 @@
+#include "platform/gdi/font_engine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// FreeType and fontconfig are used by one thread at a time.
+std::mutex& engine_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+FT_Library library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) {
+            return static_cast<FT_Library>(nullptr);
+        }
+        return l;
+    }();
+    return lib;
+}
+
+std::string to_utf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string face_name(const LOGFONTW& lf) {
+    std::u16string name;
+    for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i] != 0; ++i) {
+        name += lf.lfFaceName[i];
+    }
+    return name;
+}
+
+// Walks UTF-16 text by code points: calls f(code point, index of its first code unit, units).
+template <class F>
+void for_each_code_point(std::u16string_view text, F&& f) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = text[i];
+        std::size_t units = 1;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            units = 2;
+        }
+        f(c, i, units);
+        i += units;
+    }
+}
+
+inline std::uint16_t blend_565(std::uint16_t d, std::uint16_t c, int a) {
+    const int inv = 255 - a;
+    const auto channel = [&](int shift, int mask) {
+        const int v = ((d >> shift) & mask) * inv + ((c >> shift) & mask) * a;
+        return ((v + 127) / 255) << shift;
+    };
+    return static_cast<std::uint16_t>(channel(11, 31) | channel(5, 63) | channel(0, 31));
+}
+
+struct Glyph {
+    int advance = 0;
+    int left = 0;  // from the pen position
+    int top = 0;   // rows above the baseline
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> coverage;  // width * rows, 0 to 255
+};
+
+// Shared by both kinds of font: lays out glyphs on whole-pixel advances and blends them.
+class GlyphFont : public GdiFont {
+public:
+    int measure(std::u16string_view text, int* extents) override {
+        std::lock_guard guard(engine_lock());
+        int pen = 0;
+        for_each_code_point(text, [&](char32_t c, std::size_t at, std::size_t units) {
+            if (extents != nullptr && units == 2) {
+                extents[at] = pen;
+            }
+            pen += glyph(c).advance;
+            if (extents != nullptr) {
+                extents[at + units - 1] = pen;
+            }
+        });
+        return pen;
+    }
+
+    void draw(const GdiBitmap& bitmap, const RECT& clip, int x, int y, std::u16string_view text,
+              COLORREF colour) override {
+        std::lock_guard guard(engine_lock());
+        const std::uint16_t c = colour_565(colour);
+        const int baseline = y + metrics_.tmAscent;
+        int pen = x;
+        for_each_code_point(text, [&](char32_t cp, std::size_t, std::size_t) {
+            const Glyph& g = glyph(cp);
+            blit_glyph(bitmap, clip, g, pen + g.left, baseline - g.top, c);
+            pen += g.advance;
+        });
+        if (metrics_.tmUnderlined != 0) {
+            for (int r = 0; r < underline_thickness_; ++r) {
+                blend_span_565(bitmap, clip, baseline + underline_offset_ + r, x, pen, c, 255);
+            }
+        }
+    }
+
+protected:
+    virtual Glyph load(char32_t c) = 0;
+
+    int underline_offset_ = 1;  // rows below the baseline
+    int underline_thickness_ = 1;
+
+private:
+    const Glyph& glyph(char32_t c) {
+        auto found = glyphs_.find(c);
+        if (found != glyphs_.end()) {
+            return found->second;
+        }
+        return glyphs_.emplace(c, c < 0x20 ? Glyph{} : load(c)).first->second;
+    }
+
+    static void blit_glyph(const GdiBitmap& bitmap, const RECT& clip, const Glyph& g, int gx, int gy,
+                           std::uint16_t c) {
+        const int x0 = std::max<int>(gx, clip.left);
+        const int x1 = std::min<int>(gx + g.width, clip.right);
+        const int y0 = std::max<int>(gy, clip.top);
+        const int y1 = std::min<int>(gy + g.rows, clip.bottom);
+        for (int y = y0; y < y1; ++y) {
+            std::uint16_t* row = bitmap.row(y);
+            const std::uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - gy) * g.width - gx;
+            for (int x = x0; x < x1; ++x) {
+                const int a = cov[x];
+                if (a == 255) {
+                    row[x] = c;
+                } else if (a != 0) {
+                    row[x] = blend_565(row[x], c, a);
+                }
+            }
+        }
+    }
+
+    std::unordered_map<char32_t, Glyph> glyphs_;
+};
+
+// The deterministic font that tests plug in by its reserved face name.
+class FixedTestFont : public GlyphFont {
+public:
+    FixedTestFont(const LOGFONTW& lf) {
+        const int h = lf.lfHeight == 0 ? 16 : std::abs(static_cast<int>(lf.lfHeight));
+        advance_ = std::max(1, h / 2);
+        metrics_.tmHeight = h;
+        metrics_.tmDescent = h / 4;
+        metrics_.tmAscent = h - h / 4;
+        metrics_.tmAveCharWidth = advance_;
+        metrics_.tmMaxCharWidth = advance_;
+        metrics_.tmWeight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+        metrics_.tmItalic = lf.lfItalic;
+        metrics_.tmUnderlined = lf.lfUnderline;
+        underline_offset_ = 0;
+    }
+
+private:
+    Glyph load(char32_t c) override {
+        Glyph g;
+        g.advance = advance_;
+        if (c <= 0x20) {
+            return g;
+        }
+        g.width = advance_ - 1;
+        g.rows = metrics_.tmHeight;
+        g.top = metrics_.tmAscent;
+        g.coverage.assign(static_cast<std::size_t>(g.width) * g.rows, 255);
+        return g;
+    }
+
+    int advance_ = 1;
+};
+
+struct FaceFile {
+    std::string file;
+    int index = 0;
+    bool embolden = false;
+    bool oblique = false;
+};
+
+// Asks fontconfig for the face of a family (falling back to the sans face), optionally one
+// that holds a given character.
+bool resolve_face(const std::string& family, bool bold, bool italic, char32_t needed, FaceFile& out) {
+    // Every pattern is freed right after its use, so the library can be closed at exit.
+    static const bool ready = FcInit() == FcTrue && std::atexit(&FcFini) == 0;
+    if (!ready) {
+        return false;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcCharSet* charset = nullptr;
+    if (needed != 0) {
+        charset = FcCharSetCreate();
+        FcCharSetAddChar(charset, needed);
+        FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+    }
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    bool found = false;
+    if (match != nullptr) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        int weight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcCharSet* has = nullptr;
+        found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        if (found && needed != 0) {
+            found = FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+                    FcCharSetHasChar(has, needed) == FcTrue;
+        }
+        if (found) {
+            out.file = reinterpret_cast<const char*>(file);
+            out.index = index;
+            out.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+            out.oblique = italic && slant == FC_SLANT_ROMAN;
+        }
+        FcPatternDestroy(match);
+    }
+    if (charset != nullptr) {
+        FcCharSetDestroy(charset);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+class FreeTypeFont : public GlyphFont {
+public:
+    static std::shared_ptr<GdiFont> open(const LOGFONTW& lf) {
+        std::lock_guard guard(engine_lock());
+        auto font = std::shared_ptr<FreeTypeFont>(new FreeTypeFont(lf));
+        FaceFile file;
+        if (library() == nullptr || !resolve_face(font->family_, font->bold_, font->italic_, 0, file) ||
+            !font->add_face(file)) {
+            return nullptr;
+        }
+        font->read_metrics(lf);
+        return font;
+    }
+
+    ~FreeTypeFont() override {
+        std::lock_guard guard(engine_lock());
+        for (const Face& f : faces_) {
+            FT_Done_Face(f.face);
+        }
+    }
+
+private:
+    struct Face {
+        FT_Face face;
+        bool embolden;
+        bool oblique;
+    };
+
+    static constexpr std::size_t MAX_FACES = 8;
+
+    explicit FreeTypeFont(const LOGFONTW& lf)
+        : family_(to_utf8(face_name(lf))),
+          bold_(lf.lfWeight >= 600),
+          italic_(lf.lfItalic != 0),
+          height_(lf.lfHeight),
+          em_pixels_(lf.lfHeight < 0 ? static_cast<int>(-lf.lfHeight) : 16) {}
+
+    bool add_face(const FaceFile& file) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library(), file.file.c_str(), file.index, &face) != 0) {
+            return false;
+        }
+        if (faces_.empty()) {
+            char_size_ = primary_char_size(face);
+        }
+        if (FT_Set_Char_Size(face, 0, char_size_, 72, 72) != 0) {
+            FT_Done_Face(face);
+            return false;
+        }
+        faces_.push_back({face, file.embolden, file.oblique});
+        return true;
+    }
+
+    // The em size in 26.6 pixels: lfHeight < 0 gives the character height, > 0 the cell height.
+    FT_F26Dot6 primary_char_size(FT_Face face) {
+        if (height_ <= 0) {
+            return static_cast<FT_F26Dot6>(em_pixels_) * 64;
+        }
+        long ascent = 0;
+        long descent = 0;
+        win_metrics(face, ascent, descent);
+        const long cell = ascent + descent;
+        return cell <= 0 ? static_cast<FT_F26Dot6>(height_) * 64
+                         : static_cast<FT_F26Dot6>(height_) * 64 * face->units_per_EM / cell;
+    }
+
+    static void win_metrics(FT_Face face, long& ascent, long& descent) {
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+            ascent = os2->usWinAscent;
+            descent = os2->usWinDescent;
+        } else {
+            ascent = face->ascender;
+            descent = -face->descender;
+        }
+    }
+
+    void read_metrics(const LOGFONTW& lf) {
+        FT_Face face = faces_[0].face;
+        const double units = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+        const double em = char_size_ / 64.0;
+        const double scale = em / units;
+        long win_ascent = 0;
+        long win_descent = 0;
+        win_metrics(face, win_ascent, win_descent);
+        int ascent = static_cast<int>(std::lround(win_ascent * scale));
+        int descent = static_cast<int>(std::lround(win_descent * scale));
+        if (lf.lfHeight > 0) {
+            ascent = static_cast<int>(std::lround(double(lf.lfHeight) * win_ascent / (win_ascent + win_descent)));
+            descent = lf.lfHeight - ascent;
+        }
+        metrics_.tmAscent = ascent;
+        metrics_.tmDescent = descent;
+        metrics_.tmHeight = ascent + descent;
+        metrics_.tmInternalLeading = std::max(0, metrics_.tmHeight - static_cast<int>(std::lround(em)));
+        metrics_.tmExternalLeading =
+            std::max(0L, std::lround((face->height - face->ascender + face->descender) * scale));
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        metrics_.tmAveCharWidth = static_cast<LONG>(std::lround((os2 != nullptr ? os2->xAvgCharWidth : units / 2) * scale));
+        metrics_.tmMaxCharWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
+        metrics_.tmWeight = bold_ ? FW_BOLD : FW_NORMAL;
+        metrics_.tmDigitizedAspectX = 96;
+        metrics_.tmDigitizedAspectY = 96;
+        metrics_.tmFirstChar = 0x20;
+        metrics_.tmLastChar = 0xFFFC;
+        metrics_.tmDefaultChar = 0x1F;
+        metrics_.tmBreakChar = 0x20;
+        metrics_.tmItalic = lf.lfItalic;
+        metrics_.tmUnderlined = lf.lfUnderline;
+        metrics_.tmStruckOut = lf.lfStrikeOut;
+        metrics_.tmPitchAndFamily = 0x07;  // variable pitch, vector, TrueType
+        metrics_.tmCharSet = lf.lfCharSet;
+        underline_offset_ = std::max(1, static_cast<int>(std::lround(-face->underline_position * scale)));
+        underline_thickness_ = std::max(1, static_cast<int>(std::lround(face->underline_thickness * scale)));
+    }
+
+    // The face that holds the character: the font's own, a fallback found before, or a new
+    // fallback from fontconfig; the first face's missing-glyph box otherwise.
+    const Face& face_for(char32_t c, FT_UInt& index) {
+        for (const Face& f : faces_) {
+            index = FT_Get_Char_Index(f.face, c);
+            if (index != 0) {
+                return f;
+            }
+        }
+        FaceFile file;
+        if (faces_.size() < MAX_FACES && resolve_face(family_, bold_, italic_, c, file) && add_face(file)) {
+            index = FT_Get_Char_Index(faces_.back().face, c);
+            if (index != 0) {
+                return faces_.back();
+            }
+        }
+        index = 0;
+        return faces_[0];
+    }
+
+    Glyph load(char32_t c) override {
+        Glyph g;
+        FT_UInt index = 0;
+        const Face& f = face_for(c, index);
+        if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+            return g;
+        }
+        FT_GlyphSlot slot = f.face->glyph;
+        if (f.oblique) {
+            FT_GlyphSlot_Oblique(slot);
+        }
+        if (f.embolden) {
+            FT_GlyphSlot_Embolden(slot);
+        }
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+            return g;
+        }
+        const FT_Bitmap& bm = slot->bitmap;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.width = static_cast<int>(bm.width);
+        g.rows = static_cast<int>(bm.rows);
+        g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
+        for (int y = 0; y < g.rows; ++y) {
+            std::copy_n(bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, g.width,
+                        g.coverage.data() + static_cast<std::size_t>(y) * g.width);
+        }
+        return g;
+    }
+
+    std::string family_;
+    bool bold_;
+    bool italic_;
+    LONG height_;
+    int em_pixels_;
+    FT_F26Dot6 char_size_ = 16 * 64;
+    std::vector<Face> faces_;
+};
+
+}  // namespace
+
+void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, int x1, std::uint16_t colour,
+                    int coverage) {
+    if (y < clip.top || y >= clip.bottom) {
+        return;
+    }
+    x0 = std::max<int>(x0, clip.left);
+    x1 = std::min<int>(x1, clip.right);
+    std::uint16_t* row = bitmap.row(y);
+    for (int x = x0; x < x1; ++x) {
+        row[x] = coverage >= 255 ? colour : blend_565(row[x], colour, coverage);
+    }
+}
+
+std::shared_ptr<GdiFont> GdiFont::create(const LOGFONTW& request) {
+    if (face_name(request) == GDI_TEST_FIXED_FACE) {
+        return std::make_shared<FixedTestFont>(request);
+    }
+    return FreeTypeFont::open(request);
+}
+
+std::shared_ptr<GdiFont> GdiFont::stock() {
+    static const std::shared_ptr<GdiFont> font = [] {
+        LOGFONTW lf{};
+        lf.lfHeight = -16;
+        lf.lfWeight = FW_NORMAL;
+        const std::u16string_view name = u"Tahoma";
+        std::copy(name.begin(), name.end(), lf.lfFaceName);
+        auto f = create(lf);
+        return f ? f : std::shared_ptr<GdiFont>(std::make_shared<FixedTestFont>(lf));
+    }();
+    return font;
+}
