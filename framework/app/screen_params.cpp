@@ -1,0 +1,23 @@
+#include "framework/app/screen_params.h"
+
+#include "platform/display_kit.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
+
+bool same_screen(const ScreenParams& a, const ScreenParams& b) {
+    return a.screen_width == b.screen_width && a.screen_height == b.screen_height &&
+           a.orientation == b.orientation && a.dpi == b.dpi;
+}
+
+ScreenParams query_screen_params() {
+    ScreenParams p;
+    const HDC dc = GetDC(0);
+    p.dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    p.screen_height = GetDeviceCaps(dc, VERTRES);
+    p.screen_width = GetDeviceCaps(dc, HORZRES);
+    p.orientation = current_orientation();
+    p.client_width = p.screen_width;
+    p.client_height = p.screen_height;
+    ReleaseDC(0, dc);
+    return p;
+}

@@ -1,0 +1,194 @@
+#include "framework/skin/element.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/log.h"
+#include "framework/app/transition.h"
+#include "framework/graphics/pixel_ops.h"
+#include "framework/skin/element_factory.h"
+#include "framework/skin/properties.h"
+
+Element::Element() = default;
+
+Element::~Element() {
+    if (parent != nullptr) {
+        const std::size_t i = parent->index_of(this);
+        if (i < parent->children.size())
+            parent->remove_child(this, i);
+    }
+    delete_children();
+}
+
+std::size_t Element::index_of(const Element* child) const {
+    return static_cast<std::size_t>(std::find(children.begin(), children.end(), child) - children.begin());
+}
+
+Element* Element::root() {
+    Element* e = this;
+    while (e->parent != nullptr)
+        e = e->parent;
+    return e;
+}
+
+void Element::remove_child(Element* child, std::size_t index) {
+    if (captured == child)
+        captured = nullptr;
+    invalidate_chain();
+    if (index < children.size())
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Element::insert_child(Element* child, std::size_t index, const Properties*, SkinNode, std::u16string_view) {
+    child->parent = this;
+    child->parent_enabled = effectively_enabled();
+    child->parent_visible = effectively_visible();
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(index, children.size())), child);
+    if (!layout_pending)
+        invalidate_chain();
+}
+
+void Element::delete_children() {
+    // The capture never outlives the child that holds it.
+    captured = nullptr;
+    std::vector<Element*> doomed;
+    doomed.swap(children);
+    for (Element* child : doomed) {
+        child->parent = nullptr;
+        delete child;
+    }
+}
+
+void Element::invalidate_chain() {
+    for (Element* e = this; e != nullptr; e = e->parent) {
+        e->horizontal = Measure{};
+        e->vertical = Measure{};
+        e->layout_pending = true;
+    }
+}
+
+void Element::invalidate_layout() { invalidate_chain(); }
+
+void Element::make_dirty() {
+    for (Element* e = this; e != nullptr; e = e->parent)
+        e->dirty = true;
+}
+
+void Element::set_visibility_animation(std::unique_ptr<Transition> transition) { animation = std::move(transition); }
+
+void Element::load(const Properties& properties, SkinNode node) {
+    id = properties.string_attribute(node, u"id", u"");
+    anchor_x = parse_anchor_mode(properties.string_attribute(node, u"anchor_x", u"")).value_or(AnchorMode::BOTH_SIDE);
+    anchor_y = parse_anchor_mode(properties.string_attribute(node, u"anchor_y", u"")).value_or(AnchorMode::BOTH_SIDE);
+    if (properties.has_attributes(node, AttrKind::Point)) {
+        border_min = properties.point_attribute(node, u"border_min", {});
+        design_size = properties.point_attribute(node, u"design_size", {});
+        border_max = properties.point_attribute(node, u"border_max", {});
+    }
+    if (properties.has_attributes(node, AttrKind::Integer) || properties.has_attributes(node, AttrKind::Font)) {
+        cache = properties.int_attribute(node, u"cache", 0) != 0;
+        if (cache) {
+            const std::int32_t alpha = properties.int_attribute(node, u"cache_alpha", -1);
+            // The cache starts as the key colour, so its plain copy skips the key: what the
+            // element leaves unpainted shows what lies beneath.
+            if (alpha == -1)
+                cache_op = std::make_unique<KeyedCopyOp>();
+            else
+                cache_op = std::make_unique<AlphaOp>(alpha);
+        }
+    }
+    const std::size_t count = properties.child_count(node);
+    children.reserve(children.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SkinNode child_node = properties.child(node, i);
+        const std::u16string type = properties.string_attribute(child_node, u"type", u"");
+        std::unique_ptr<Element> child(create_element(type));
+        child->load(properties, child_node);
+        insert_child(child.release(), children.size(), &properties, child_node, type);
+    }
+    const std::u16string animation_name = properties.string_attribute(node, u"visibility_animation", u"");
+    if (!animation_name.empty())
+        animation = make_transition(animation_name);
+}
+
+void Element::set_visible(bool v) {
+    if (v == visible)
+        return;
+    const bool was = effectively_visible();
+    visible = v;
+    if (effectively_visible() != was)
+        on_visible_changed(effectively_visible());
+    make_dirty();
+    if (parent != nullptr)
+        parent->on_child_visibility_changed();
+}
+
+void Element::set_enabled(bool e) {
+    if (e == enabled)
+        return;
+    const bool was = effectively_enabled();
+    enabled = e;
+    if (effectively_enabled() != was)
+        on_enabled_changed(effectively_enabled());
+    make_dirty();
+}
+
+void Element::on_visible_changed(bool effective_visible) {
+    for (Element* child : children) {
+        const bool was = child->effectively_visible();
+        child->parent_visible = effective_visible;
+        if (child->effectively_visible() != was)
+            child->on_visible_changed(child->effectively_visible());
+    }
+    make_dirty();
+    if (!effective_visible) {
+        render_cache.recreate({0, 0});
+        cancel_capture();
+    }
+}
+
+void Element::on_enabled_changed(bool effective_enabled) {
+    for (Element* child : children) {
+        const bool was = child->effectively_enabled();
+        child->parent_enabled = effective_enabled;
+        if (child->effectively_enabled() != was)
+            child->on_enabled_changed(child->effectively_enabled());
+    }
+    make_dirty();
+}
+
+Element* Element::find_child(std::u16string_view wanted) const {
+    for (Element* child : children)
+        if (child->id == wanted)
+            return child;
+    for (Element* child : children)
+        if (Element* found = child->find_child(wanted))
+            return found;
+    return nullptr;
+}
+
+bool Element::reload(const Properties& properties, std::u16string_view node_name) {
+    const std::optional<SkinNode> node = properties.find_named_node(node_name);
+    if (!node)
+        return false;
+    delete_children();
+    load(properties, *node);
+    invalidate_chain();
+    return true;
+}
+
+void Element::set_text_by_id(std::u16string_view wanted, const std::u16string& text) {
+    for (Element* child : children)
+        child->set_text_by_id(wanted, text);
+}
+
+void Element::dump(int depth) const {
+    const Point cache_size = render_cache.size();
+    std::string line(static_cast<std::size_t>(std::max(depth, 0)), '\t');
+    OutputStream& out = log();
+    out << line << "{" << id << "} position=" << x << " " << y << " size=" << width << " " << height
+        << " design_size=" << design_size.x << " " << design_size.y << " rs.size=" << cache_size.x << " "
+        << cache_size.y << "\n";
+    for (const Element* child : children)
+        child->dump(depth + 1);
+}

@@ -1,0 +1,110 @@
+#include "framework/skin/language_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/archive.h"
+#include "framework/skin/properties.h"
+
+namespace {
+
+using Table = std::map<std::u16string, std::u16string>;
+
+struct LngCase {
+    const char16_t* text;
+    Table expected;
+};
+
+class LanguageText : public testing::TestWithParam<LngCase> {};
+
+TEST_P(LanguageText, Parses) { EXPECT_EQ(parse_language_text(GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LanguageText,
+    testing::Values(LngCase{u"  key=word  ", {{u"key", u"word  "}}},                 // trailing blanks kept
+                    LngCase{u"key = word", {{u"key", u"= word"}}},                    // blank before "="
+                    LngCase{u"key word here\r\n", {{u"key", u"word here"}}},          // blanks as the separator
+                    LngCase{u"key=\nnext=1", {{u"key", u""}, {u"next", u"1"}}},        // empty text
+                    LngCase{u"=orphan\nk=v", {{u"k", u"v"}}},                          // a line starting with "="
+                    LngCase{u"last", {{u"last", u""}}},                               // key at the end of the file
+                    LngCase{u"key   \nnext=2", {{u"key", u""}, {u"next", u"2"}}},      // blanks stop at the line end
+                    LngCase{u"a=1\ra=2\r\n\r\n\tb=3", {{u"a", u"2"}, {u"b", u"3"}}},   // later wins; CR, CRLF, TAB
+                    LngCase{u"k=\"quoted\" ; no comment", {{u"k", u"\"quoted\" ; no comment"}}},
+                    LngCase{u"", {}}, LngCase{u" \r\n\t ", {}}));
+
+// A source that promises more bytes than it delivers.
+class ShortReader : public ByteReader {
+public:
+    explicit ShortReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    int read(void* buffer, int count) override {
+        const int n = std::min<int>(count, static_cast<int>(bytes_.size()) / 2);
+        std::memcpy(buffer, bytes_.data(), static_cast<std::size_t>(n));
+        return n;
+    }
+    int skip(int) override { return 0; }
+    bool is_open() const override { return true; }
+    int size() override { return static_cast<int>(bytes_.size()); }
+    bool seek(int) override { return false; }
+    int tell() override { return 0; }
+
+private:
+    std::string bytes_;
+};
+
+class WholeReader : public ByteReader {
+public:
+    explicit WholeReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    int read(void* buffer, int count) override {
+        const int n = std::min<int>(count, static_cast<int>(bytes_.size()));
+        std::memcpy(buffer, bytes_.data(), static_cast<std::size_t>(n));
+        return n;
+    }
+    int skip(int) override { return 0; }
+    bool is_open() const override { return true; }
+    int size() override { return static_cast<int>(bytes_.size()); }
+    bool seek(int) override { return false; }
+    int tell() override { return 0; }
+
+private:
+    std::string bytes_;
+};
+
+TEST(LanguageTable, AShortReadFailsAndKeepsTheTable) {
+    LanguageTable table;
+    WholeReader good("A=first\n");
+    ASSERT_TRUE(table.load_from(good, u"good.lng"));
+    ShortReader broken("B=second\nC=third\n");
+    EXPECT_FALSE(table.load_from(broken, u"broken.lng"));
+    EXPECT_EQ(table.file_name, u"good.lng");
+    EXPECT_EQ(table.translate(u"A"), u"first");
+    WholeReader empty("");
+    EXPECT_TRUE(table.load_from(empty, u"empty.lng")) << "a readable empty file is an empty table";
+    EXPECT_TRUE(table.texts.empty());
+    EXPECT_FALSE(table.load(u"\\no\\such\\file.lng"));
+}
+
+TEST(LanguageTable, DecodesUtf16AndSingleByteText) {
+    LanguageTable table;
+    const std::string utf16("\xFF\xFE" "K\0=\0\x16\x04\x17\x04", 10);
+    WholeReader wide(utf16);
+    ASSERT_TRUE(table.load_from(wide, u"w.lng"));
+    EXPECT_EQ(table.translate(u"K"), u"\u0416\u0417");
+    WholeReader latin("K=\xE9t\xE9");
+    ASSERT_TRUE(table.load_from(latin, u"l.lng"));
+    EXPECT_EQ(table.translate(u"K"), u"\u00E9t\u00E9");
+}
+
+TEST(LanguageTable, TranslateUsesTheLastLoadedTable) {
+    EXPECT_EQ(translate(u"Cancel"), u"Cancel");
+    {
+        Properties properties;
+        WholeReader text("Cancel=Abbrechen\n");
+        ASSERT_TRUE(properties.load_from(text, u"german.lng"));
+        EXPECT_EQ(translate(u"Cancel"), u"Abbrechen");
+        EXPECT_EQ(translate(u"cancel"), u"cancel") << "keys are case-sensitive; a missing key is itself";
+    }
+    EXPECT_EQ(translate(u"Cancel"), u"Cancel") << "a destroyed table is not used";
+}
+
+}  // namespace
