@@ -8,6 +8,8 @@
 #include "platform/shell_exec.h"
 #include "platform/window.h"
 
+#include <mutex>
+
 namespace {
 
 constexpr DWORD kPathBuffer = 1024;
@@ -23,14 +25,23 @@ struct ModulePath {
     std::u16string name;
 };
 
+// Worked out once. A path too long to take is fatal, and the fatal report opens the log, whose
+// name is made from this path: while it is being worked out, the thread doing so sees an empty
+// path instead of entering itself again.
 const ModulePath& module_path() {
-    static const ModulePath cache = [] {
-        ModulePath m;
-        m.full = get_app_path();
-        m.directory = strip_trailing_slash(dir_part(m.full));
-        m.name = name_part(m.full);
-        return m;
-    }();
+    static const ModulePath empty;
+    static ModulePath cache;
+    static std::once_flag once;
+    thread_local bool working = false;
+    if (working)
+        return empty;
+    std::call_once(once, [] {
+        working = true;
+        cache.full = get_app_path();
+        cache.directory = strip_trailing_slash(dir_part(cache.full));
+        cache.name = name_part(cache.full);
+        working = false;
+    });
     return cache;
 }
 

@@ -326,10 +326,16 @@ const LocaleData kLocales[] = {
      u"0"},
 };
 
-const LocaleData& locale_data(LCID locale) {
-    LANGID id = LANGIDFROMLCID(locale);
+// The language a locale id stands for; the defaults and neutral ids are the user's language.
+LANGID language_of(LCID locale) {
+    const LANGID id = LANGIDFROMLCID(locale);
     if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || PRIMARYLANGID(id) == 0)
-        id = GetUserDefaultLangID();
+        return GetUserDefaultLangID();
+    return id;
+}
+
+const LocaleData& locale_data(LCID locale) {
+    const LANGID id = language_of(locale);
     for (const LocaleData& data : kLocales)
         if (data.id == id)
             return data;
@@ -605,9 +611,7 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR buffer, int size) {
         return answer(data.months[type - LOCALE_SMONTHNAME1], buffer, size);
     if (type >= LOCALE_SABBREVMONTHNAME1 && type <= LOCALE_SABBREVMONTHNAME12)
         return answer(data.short_months[type - LOCALE_SABBREVMONTHNAME1], buffer, size);
-    LANGID id = LANGIDFROMLCID(locale);
-    if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || PRIMARYLANGID(id) == 0)
-        id = GetUserDefaultLangID();
+    const LANGID id = language_of(locale);
     switch (type) {
     case LOCALE_ILANGUAGE: {
         char text[8];

@@ -271,29 +271,50 @@ LONG copy_name(const std::string& utf8, LPWSTR name, LPDWORD length) {
     return ERROR_SUCCESS;
 }
 
-LONG open_or_create(HKEY key, LPCWSTR sub_key, REGSAM access, bool create, HKEY* result, LPDWORD disposition) {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = 0;
+// Runs call(key id, access) under the registry lock on the key a handle stands for; the
+// handle's error when it stands for none.
+template <class Call>
+LONG on_key(HKEY key, Call call) {
     std::lock_guard<std::mutex> lock(g_mutex);
     sqlite3_int64 id = 0;
-    REGSAM parent_access = 0;
-    if (const LONG error = resolve(key, id, parent_access); error != ERROR_SUCCESS)
+    REGSAM access = 0;
+    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
         return error;
+    return call(id, access);
+}
+
+// The answer of a step that looks for one row: success on a row, missing when there is none.
+LONG row_found(int step, LONG missing) {
+    if (step == SQLITE_ROW)
+        return ERROR_SUCCESS;
+    return step == SQLITE_DONE ? missing : ERROR_CANTREAD;
+}
+
+// The key below id that the levels of sub_key name, or ERROR_FILE_NOT_FOUND.
+LONG find_sub_key(sqlite3_int64& id, LPCWSTR sub_key) {
     std::vector<std::u16string> levels;
     if (!split_sub_key(sub_key, levels))
         return ERROR_INVALID_PARAMETER;
-    bool created = false;
-    std::optional<Transaction> transaction;
-    if (create)
-        transaction.emplace();
-    if (create && !transaction->ok())
+    for (const std::u16string& level : levels) {
+        const auto child = child_key(id, folded(level));
+        if (!child)
+            return ERROR_FILE_NOT_FOUND;
+        id = *child;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Every missing level of sub_key below id is created, in one transaction.
+LONG create_sub_key(sqlite3_int64& id, LPCWSTR sub_key, bool& created) {
+    std::vector<std::u16string> levels;
+    if (!split_sub_key(sub_key, levels))
+        return ERROR_INVALID_PARAMETER;
+    Transaction transaction;
+    if (!transaction.ok())
         return ERROR_CANTWRITE;
     for (const std::u16string& level : levels) {
         const std::string folded_level = folded(level);
         auto child = child_key(id, folded_level);
-        if (!child && !create)
-            return ERROR_FILE_NOT_FOUND;
         if (!child) {
             child = insert_key(id, to_utf8(level), folded_level);
             if (!child)
@@ -302,12 +323,23 @@ LONG open_or_create(HKEY key, LPCWSTR sub_key, REGSAM access, bool create, HKEY*
         }
         id = *child;
     }
-    if (transaction && !transaction->commit())
-        return ERROR_CANTWRITE;
-    if (disposition)
-        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = add_open_key(id, access);
-    return ERROR_SUCCESS;
+    return transaction.commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LONG open_or_create(HKEY key, LPCWSTR sub_key, REGSAM access, bool create, HKEY* result, LPDWORD disposition) {
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = 0;
+    return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
+        bool created = false;
+        const LONG error = create ? create_sub_key(id, sub_key, created) : find_sub_key(id, sub_key);
+        if (error != ERROR_SUCCESS)
+            return error;
+        if (disposition)
+            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *result = add_open_key(id, access);
+        return ERROR_SUCCESS;
+    });
 }
 
 }  // namespace
@@ -329,172 +361,145 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegFlushKey(HKEY key) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    return resolve(key, id, access);
+    return on_key(key, [](sqlite3_int64, REGSAM) -> LONG { return ERROR_SUCCESS; });
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
-        return error;
-    if (data && !size)
-        return ERROR_INVALID_PARAMETER;
-    Statement find(g_db, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
-    const int step = find.bind(1, id).bind(2, value_folded(name)).step();
-    if (step != SQLITE_ROW)
-        return step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
-    if (type)
-        *type = static_cast<DWORD>(find.integer(0));
-    return copy_out(find.blob(1), data, size);
+    return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
+        if (data && !size)
+            return ERROR_INVALID_PARAMETER;
+        Statement find(g_db, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+        if (const LONG error = row_found(find.bind(1, id).bind(2, value_folded(name)).step(), ERROR_FILE_NOT_FOUND);
+            error != ERROR_SUCCESS)
+            return error;
+        if (type)
+            *type = static_cast<DWORD>(find.integer(0));
+        return copy_out(find.blob(1), data, size);
+    });
 }
 
 LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
-        return error;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if ((size && !data) || (name && std::char_traits<char16_t>::length(name) > kMaxNameLength))
-        return ERROR_INVALID_PARAMETER;
-    Statement upsert(g_db,
-                     "INSERT INTO vals(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
-                     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-    upsert.bind(1, id).bind(2, value_name(name)).bind(3, value_folded(name)).bind(4, type).bind_blob(5, data, size);
-    return upsert.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    return on_key(key, [&](sqlite3_int64 id, REGSAM access) -> LONG {
+        if (!(access & KEY_SET_VALUE))
+            return ERROR_ACCESS_DENIED;
+        if ((size && !data) || (name && std::char_traits<char16_t>::length(name) > kMaxNameLength))
+            return ERROR_INVALID_PARAMETER;
+        Statement upsert(g_db,
+                         "INSERT INTO vals(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+                         " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+        upsert.bind(1, id).bind(2, value_name(name)).bind(3, value_folded(name)).bind(4, type).bind_blob(5, data, size);
+        return upsert.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    });
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
-        return error;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Statement remove(g_db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
-    if (remove.bind(1, id).bind(2, value_folded(name)).step() != SQLITE_DONE)
-        return ERROR_CANTWRITE;
-    return sqlite3_changes(g_db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return on_key(key, [&](sqlite3_int64 id, REGSAM access) -> LONG {
+        if (!(access & KEY_SET_VALUE))
+            return ERROR_ACCESS_DENIED;
+        Statement remove(g_db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+        if (remove.bind(1, id).bind(2, value_folded(name)).step() != SQLITE_DONE)
+            return ERROR_CANTWRITE;
+        return sqlite3_changes(g_db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
 }
 
 LONG RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
-        return error;
-    std::vector<std::u16string> levels;
-    if (!split_sub_key(sub_key, levels))
-        return ERROR_INVALID_PARAMETER;
-    if (levels.empty())
-        return ERROR_ACCESS_DENIED;  // a key is deleted through its parent
-    for (const std::u16string& level : levels) {
-        const auto child = child_key(id, folded(level));
-        if (!child)
-            return ERROR_FILE_NOT_FOUND;
-        id = *child;
-    }
-    Transaction transaction;
-    if (!transaction.ok())
-        return ERROR_CANTWRITE;
-    const char* const tree =
-        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
-    Statement values(g_db, (std::string(tree) + "DELETE FROM vals WHERE key IN tree").c_str());
-    Statement keys(g_db, (std::string(tree) + "DELETE FROM keys WHERE id IN tree").c_str());
-    if (values.bind(1, id).step() != SQLITE_DONE || keys.bind(1, id).step() != SQLITE_DONE || !transaction.commit())
-        return ERROR_CANTWRITE;
-    return ERROR_SUCCESS;
+    return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
+        std::vector<std::u16string> levels;
+        if (!split_sub_key(sub_key, levels))
+            return ERROR_INVALID_PARAMETER;
+        if (levels.empty())
+            return ERROR_ACCESS_DENIED;  // a key is deleted through its parent
+        if (const LONG error = find_sub_key(id, sub_key); error != ERROR_SUCCESS)
+            return error;
+        Transaction transaction;
+        if (!transaction.ok())
+            return ERROR_CANTWRITE;
+        const char* const tree = "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree "
+                                 "ON keys.parent = tree.id) ";
+        Statement values(g_db, (std::string(tree) + "DELETE FROM vals WHERE key IN tree").c_str());
+        Statement keys(g_db, (std::string(tree) + "DELETE FROM keys WHERE id IN tree").c_str());
+        if (values.bind(1, id).step() != SQLITE_DONE || keys.bind(1, id).step() != SQLITE_DONE ||
+            !transaction.commit())
+            return ERROR_CANTWRITE;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDWORD, LPWSTR key_class,
                    LPDWORD class_length, FILETIME* last_write) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
-        return error;
-    Statement find(g_db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
-    const int step = find.bind(1, id).bind(2, index).step();
-    if (step != SQLITE_ROW)
-        return step == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_CANTREAD;
-    if (key_class && class_length && *class_length)
-        key_class[0] = 0;
-    if (class_length)
-        *class_length = 0;
-    if (last_write)
-        *last_write = FILETIME {0, 0};
-    return copy_name(find.text(0), name, name_length);
+    return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
+        Statement find(g_db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
+        if (const LONG error = row_found(find.bind(1, id).bind(2, index).step(), ERROR_NO_MORE_ITEMS);
+            error != ERROR_SUCCESS)
+            return error;
+        if (key_class && class_length && *class_length)
+            key_class[0] = 0;
+        if (class_length)
+            *class_length = 0;
+        if (last_write)
+            *last_write = FILETIME {0, 0};
+        return copy_name(find.text(0), name, name_length);
+    });
 }
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDWORD, LPDWORD type, LPBYTE data,
                    LPDWORD data_size) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
-        return error;
-    Statement find(g_db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
-    const int step = find.bind(1, id).bind(2, index).step();
-    if (step != SQLITE_ROW)
-        return step == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_CANTREAD;
-    if (const LONG error = copy_name(find.text(0), name, name_length); error != ERROR_SUCCESS)
-        return error;
-    if (type)
-        *type = static_cast<DWORD>(find.integer(1));
-    if (!data && !data_size)
-        return ERROR_SUCCESS;
-    return copy_out(find.blob(2), data, data_size);
+    return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
+        Statement find(g_db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
+        if (const LONG error = row_found(find.bind(1, id).bind(2, index).step(), ERROR_NO_MORE_ITEMS);
+            error != ERROR_SUCCESS)
+            return error;
+        if (const LONG error = copy_name(find.text(0), name, name_length); error != ERROR_SUCCESS)
+            return error;
+        if (type)
+            *type = static_cast<DWORD>(find.integer(1));
+        if (!data && !data_size)
+            return ERROR_SUCCESS;
+        return copy_out(find.blob(2), data, data_size);
+    });
 }
 
 LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_length, LPDWORD, LPDWORD sub_keys,
                       LPDWORD max_sub_key_length, LPDWORD max_class_length, LPDWORD values,
                       LPDWORD max_value_name_length, LPDWORD max_value_length, LPDWORD security_descriptor,
                       FILETIME* last_write) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
-        return error;
-    DWORD key_count = 0;
-    DWORD longest_key = 0;
-    Statement keys(g_db, "SELECT name FROM keys WHERE parent = ?1");
-    keys.bind(1, id);
-    while (keys.step() == SQLITE_ROW) {
-        ++key_count;
-        longest_key = std::max(longest_key, static_cast<DWORD>(from_utf8(keys.text(0)).size()));
-    }
-    DWORD value_count = 0;
-    DWORD longest_name = 0;
-    DWORD longest_data = 0;
-    Statement vals(g_db, "SELECT name, length(data) FROM vals WHERE key = ?1");
-    vals.bind(1, id);
-    while (vals.step() == SQLITE_ROW) {
-        ++value_count;
-        longest_name = std::max(longest_name, static_cast<DWORD>(from_utf8(vals.text(0)).size()));
-        longest_data = std::max(longest_data, static_cast<DWORD>(vals.integer(1)));
-    }
-    if (key_class && class_length && *class_length)
-        key_class[0] = 0;
-    for (LPDWORD zero : {class_length, max_class_length, security_descriptor})
-        if (zero)
-            *zero = 0;
-    if (sub_keys)
-        *sub_keys = key_count;
-    if (max_sub_key_length)
-        *max_sub_key_length = longest_key;
-    if (values)
-        *values = value_count;
-    if (max_value_name_length)
-        *max_value_name_length = longest_name;
-    if (max_value_length)
-        *max_value_length = longest_data;
-    if (last_write)
-        *last_write = FILETIME {0, 0};
-    return ERROR_SUCCESS;
+    return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
+        DWORD key_count = 0;
+        DWORD longest_key = 0;
+        Statement keys(g_db, "SELECT name FROM keys WHERE parent = ?1");
+        keys.bind(1, id);
+        while (keys.step() == SQLITE_ROW) {
+            ++key_count;
+            longest_key = std::max(longest_key, static_cast<DWORD>(from_utf8(keys.text(0)).size()));
+        }
+        DWORD value_count = 0;
+        DWORD longest_name = 0;
+        DWORD longest_data = 0;
+        Statement vals(g_db, "SELECT name, length(data) FROM vals WHERE key = ?1");
+        vals.bind(1, id);
+        while (vals.step() == SQLITE_ROW) {
+            ++value_count;
+            longest_name = std::max(longest_name, static_cast<DWORD>(from_utf8(vals.text(0)).size()));
+            longest_data = std::max(longest_data, static_cast<DWORD>(vals.integer(1)));
+        }
+        if (key_class && class_length && *class_length)
+            key_class[0] = 0;
+        for (LPDWORD zero : {class_length, max_class_length, security_descriptor})
+            if (zero)
+                *zero = 0;
+        if (sub_keys)
+            *sub_keys = key_count;
+        if (max_sub_key_length)
+            *max_sub_key_length = longest_key;
+        if (values)
+            *values = value_count;
+        if (max_value_name_length)
+            *max_value_name_length = longest_name;
+        if (max_value_length)
+            *max_value_length = longest_data;
+        if (last_write)
+            *last_write = FILETIME {0, 0};
+        return ERROR_SUCCESS;
+    });
 }

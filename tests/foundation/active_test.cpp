@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/conversions.h"
 #include "foundation/locks.h"
+#include "foundation/registry.h"
 #include "platform/window.h"
 #include "tests/foundation/device_fixture.h"
 
@@ -235,6 +237,65 @@ TEST_F(ActiveTest, BrokenProtocolIsFatal) {
     EXPECT_EXIT(operation.start(), testing::ExitedWithCode(1), "");
     scheduler_.notify(operation);
     scheduler_.process_actives();
+}
+
+// Started and never completed: its destruction is a broken invariant.
+class Idle : public CActive {
+public:
+    void RunL() override {}
+    void DoCancel() override {}
+};
+
+TEST_F(ActiveTest, FatalTextsNameTheObjectAndThePlace) {
+    ASSERT_TRUE(registry_set_dword(u"HKEY_CURRENT_USER\\Software\\Orvane", u"Log", 1));
+    // The last line of the log, which the ending process wrote.
+    auto last_line = [this] {
+        const std::u16string text = host_utf16(log_name());
+        const std::size_t start = text.size() < 2 ? 0 : text.rfind(u'\n', text.size() - 2);
+        return start == std::u16string::npos ? text : text.substr(start + 1);
+    };
+    Operation operation(scheduler_);
+    std::u16string id;
+    append_int(id, operation.id());
+    EXPECT_EXIT(scheduler_.notify(operation), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(last_line(), u"Gluck: Active object " + id + u" is not active @ CActiveScheduler::notify()\n");
+    operation.start();
+    EXPECT_EXIT(operation.start(), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(last_line(), u"Gluck: Object " + id + u" is already active @ CActiveScheduler::set_active()\n");
+    // Notified twice: the second completion finds the object no longer active.
+    EXPECT_EXIT(
+        {
+            scheduler_.notify(operation);
+            scheduler_.notify(operation);
+            scheduler_.process_actives();
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(last_line(),
+              u"Gluck: Active object " + id + u" is not marked active @ CActiveScheduler::process_actives()\n");
+    EXPECT_EXIT(
+        {
+            auto* idle = new Idle;
+            scheduler_.set_active(*idle);
+            delete idle;
+        },
+        testing::ExitedWithCode(1), "");
+    const Idle next;  // the dying process built its object with the id that comes next here
+    std::u16string next_id;
+    append_int(next_id, next.id());
+    EXPECT_EQ(last_line(), u"Gluck: Active object " + next_id + u" is already active @ CActive::~CActive()\n");
+    EXPECT_EXIT(
+        {
+            auto* other = new CActiveScheduler(u"Other", 0);
+            auto* idle = new Idle;
+            other->set_active(*idle);
+            delete other;
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(last_line(),
+              u"Gluck: Some active objects still live while scheduler is terminating active_counter=1 @ \n");
+    scheduler_.notify(operation);
+    scheduler_.process_actives();
+    EXPECT_EQ(operation.runs, 1);
 }
 
 TEST_F(ActiveTest, SchedulerWithLiveObjectsIsFatal) {

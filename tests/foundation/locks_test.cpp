@@ -44,13 +44,20 @@ TEST(AtomicCount, ReturnsTheNewValue) {
 }
 
 TEST(Stopwatch, MeasuresSecondsAndLapRestarts) {
+    // Bounds from tick counts read around the stopwatch, so that a slow machine cannot fail it.
+    const DWORD built = tick_count();
     Stopwatch watch;
-    EXPECT_GE(watch.elapsed(), 0.0);
-    EXPECT_LT(watch.elapsed(), 0.05);
+    const double first = watch.elapsed();
+    EXPECT_GE(first, 0.0);
+    EXPECT_LE(first, (tick_count() - built) * 0.001);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const DWORD lapped = tick_count();
     const double lap = watch.lap();
     EXPECT_GE(lap, 0.059);
-    EXPECT_LT(watch.elapsed(), lap);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const double since = watch.elapsed();
+    EXPECT_GE(since, 0.029);
+    EXPECT_LE(since, (tick_count() - lapped) * 0.001);  // counted from the lap, not the start
     DWORD ticks = 0;
     read_tick_count(ticks);
     EXPECT_LE(ticks, tick_count());

@@ -17,22 +17,13 @@ class LogTest : public DeviceTest {
 protected:
     void switch_log(DWORD value) { ASSERT_TRUE(registry_set_dword(kKey, u"Log", value)); }
 
-    // The log file of this program: \Temp\<module name>.txt.
-    std::string log_name() const {
-        const std::u16string name = expand_path(u"%app_name%.txt");
-        return "Temp/" + std::string(name.begin(), name.end());
-    }
-
     // The file's text after its byte-order mark, which must be there.
     std::u16string log_text() const {
         const std::vector<unsigned char> bytes = host_bytes(log_name());
         EXPECT_GE(bytes.size(), 2u);
         if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE)
             return u"<no byte-order mark>";
-        std::u16string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-        return text;
+        return host_utf16(log_name());
     }
 };
 
@@ -104,11 +95,19 @@ TEST_F(LogTest, FatalErrorOfAnotherProgramEndsItWithFailure) {
     switch_log(1);
     EXPECT_EQ(run_child(device_.root(), "Fatal.exe", u"fatal CActiveScheduler::notify() Active object 7 is not active"),
               1);
-    const std::vector<unsigned char> bytes = host_bytes("Temp/Fatal.exe.txt");
-    std::u16string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    EXPECT_EQ(text, u"child started\nGluck: Active object 7 is not active @ CActiveScheduler::notify()\n");
+    EXPECT_EQ(host_utf16("Temp/Fatal.exe.txt"), u"child started\nGluck: Active object 7 is not active @ CActiveScheduler::notify()\n");
+}
+
+// A program installed deeper than its path buffer holds: working out its path is fatal, and the
+// report, whose log file is named after that path, still ends it with failure instead of a crash.
+TEST_F(LogTest, ProgramPathTooLongEndsWithFailure) {
+    switch_log(1);
+    std::string folder = "Windows";
+    for (char part = 'a'; part < 'f'; ++part)
+        folder += "\\" + std::string(210, part);
+    EXPECT_EQ(run_child(device_.root(), "Fatal.exe", u"idle", folder), 1);
+    const std::u16string text = host_utf16("Temp/.txt");
+    EXPECT_NE(text.find(u"Gluck: path is more then MAX_PATH long @ get_app_path()\n"), std::u16string::npos);
 }
 
 struct OnlyOne : Singleton<OnlyOne> {

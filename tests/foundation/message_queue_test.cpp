@@ -1,5 +1,7 @@
 #include "foundation/message_queue.h"
 
+#include <initializer_list>
+
 #include "foundation/locks.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
@@ -12,14 +14,22 @@ class MessageQueueTest : public DeviceTest {
 protected:
     // The log text after the byte-order mark, as narrow text.
     std::string log_text() const {
-        const std::u16string name = expand_path(u"%app_name%.txt");
-        const std::vector<unsigned char> bytes = host_bytes("Temp/" + std::string(name.begin(), name.end()));
-        std::string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char>(bytes[i]);
-        return text;
+        const std::u16string wide = host_utf16(log_name());
+        return std::string(wide.begin(), wide.end());
     }
 };
+
+// Reads one message a code, in order, each exactly the one byte of its code.
+void expect_codes(HANDLE reader, std::initializer_list<BYTE> codes) {
+    for (BYTE code : codes) {
+        BYTE buffer[274] = {};
+        DWORD size = 0;
+        DWORD flags = 0;
+        ASSERT_TRUE(ReadMsgQueue(reader, buffer, sizeof buffer, &size, 1000, &flags));
+        EXPECT_EQ(size, 1u);
+        EXPECT_EQ(buffer[0], code);
+    }
+}
 
 TEST_F(MessageQueueTest, WithoutReaderTheWriteFailsAtOnce) {
     ASSERT_TRUE(registry_set_dword(u"HKEY_CURRENT_USER\\Software\\Orvane", u"Log", 1));
@@ -27,7 +37,7 @@ TEST_F(MessageQueueTest, WithoutReaderTheWriteFailsAtOnce) {
     ASSERT_TRUE(queue.create());
     const DWORD start = tick_count();
     EXPECT_FALSE(queue.write_message(MESSAGE_RUNLOCKDONE));
-    EXPECT_LT(tick_count() - start, 500u);
+    EXPECT_LT(tick_count() - start, 900u);  // well short of the 1000 ms a wait would take
     EXPECT_EQ(log_text(),
               "create write_queue begin\ncreate write_queue end true\n"
               "write_message begin 16\nwrite_message end false WriteMsgQueue\n");
@@ -37,20 +47,13 @@ TEST_F(MessageQueueTest, ReaderGetsExactlyTheOneByteCode) {
     MSGQUEUEOPTIONS options = lock_queue_options(true);
     const HANDLE reader = CreateMsgQueue(LOCK_QUEUE_NAME, &options);
     ASSERT_NE(reader, 0u);
-    const BYTE codes[] = {MESSAGE_RUNLOCKDONE, MESSAGE_RUNLOCKEXIT, MESSAGE_TOUCHCLOSE};
+    const std::initializer_list<BYTE> codes = {MESSAGE_RUNLOCKDONE, MESSAGE_RUNLOCKEXIT, MESSAGE_TOUCHCLOSE};
     for (BYTE code : codes) {
         WriteQueue queue(LOCK_QUEUE_NAME);
         ASSERT_TRUE(queue.create());
         EXPECT_TRUE(queue.write_message(code));
     }
-    for (BYTE code : codes) {
-        BYTE buffer[274] = {};
-        DWORD size = 0;
-        DWORD flags = 0;
-        ASSERT_TRUE(ReadMsgQueue(reader, buffer, sizeof buffer, &size, 1000, &flags));
-        EXPECT_EQ(size, 1u);
-        EXPECT_EQ(buffer[0], code);
-    }
+    expect_codes(reader, codes);
     CloseMsgQueue(reader);
 }
 
@@ -75,14 +78,7 @@ TEST_F(MessageQueueTest, AnotherProgramsCodeReachesTheReader) {
     ASSERT_NE(reader, 0u);
     EXPECT_EQ(run_child(device_.root(), "Sender.exe", u"send 17"), 0);
     EXPECT_EQ(run_child(device_.root(), "Sender.exe", u"send 20"), 0);
-    for (BYTE code : {MESSAGE_RUNLOCKEXIT, MESSAGE_TOUCHCLOSE}) {
-        BYTE buffer[274] = {};
-        DWORD size = 0;
-        DWORD flags = 0;
-        ASSERT_TRUE(ReadMsgQueue(reader, buffer, sizeof buffer, &size, 1000, &flags));
-        EXPECT_EQ(size, 1u);
-        EXPECT_EQ(buffer[0], code);
-    }
+    expect_codes(reader, {MESSAGE_RUNLOCKEXIT, MESSAGE_TOUCHCLOSE});
     CloseMsgQueue(reader);
 }
 

@@ -112,12 +112,7 @@ TEST_F(FileInfoTest, InstalledAppIsLookedUpInTheRegistry) {
 TEST_F(FileInfoTest, ExecuteFileLogsAndReportsFailure) {
     ASSERT_TRUE(registry_set_dword(u"HKEY_CURRENT_USER\\Software\\Orvane", u"Log", 1));
     EXPECT_FALSE(execute_file(u"%windows%/none.exe", u"-x"));
-    const std::u16string name = expand_path(u"%app_name%.txt");
-    const std::vector<unsigned char> bytes = host_bytes("Temp/" + std::string(name.begin(), name.end()));
-    std::string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char>(bytes[i]);
-    EXPECT_EQ(text, "execute_file(\\Windows\\none.exe} {-x)\n");
+    EXPECT_EQ(host_utf16(log_name()), u"execute_file(\\Windows\\none.exe} {-x)\n");
 }
 
 TEST_F(FileInfoTest, ModulesLoadByPathAndHandlesClose) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -39,16 +40,25 @@ private:
     std::optional<std::string> saved_[3];
 };
 
-std::u16string time_text(LCID locale, DWORD flags, const SYSTEMTIME& time) {
-    char16_t buffer[128];
-    const int length = GetTimeFormatW(locale, flags, &time, nullptr, buffer, 128);
-    return length > 0 ? std::u16string(buffer, static_cast<std::size_t>(length - 1)) : u"<failed>";
-}
+// GetTimeFormatW or GetDateFormatW.
+using FormatCall = int (*)(LCID, DWORD, const SYSTEMTIME*, LPCWSTR, LPWSTR, int);
 
-std::u16string date_text(LCID locale, DWORD flags, const SYSTEMTIME& date) {
-    char16_t buffer[128];
-    const int length = GetDateFormatW(locale, flags, &date, nullptr, buffer, 128);
-    return length > 0 ? std::u16string(buffer, static_cast<std::size_t>(length - 1)) : u"<failed>";
+// One row of a time or date table: a language's text of a moment by its own picture.
+struct TextCase {
+    LANGID language;
+    DWORD flags;
+    const SYSTEMTIME* when;
+    std::u16string text;
+};
+
+void expect_texts(FormatCall format, std::initializer_list<TextCase> cases) {
+    for (const TextCase& c : cases) {
+        char16_t buffer[128];
+        const int length = format(MAKELCID(c.language, SORT_DEFAULT), c.flags, c.when, nullptr, buffer, 128);
+        const std::u16string text =
+            length > 0 ? std::u16string(buffer, static_cast<std::size_t>(length - 1)) : u"<failed>";
+        EXPECT_EQ(text, c.text) << to_utf8(c.text);
+    }
 }
 
 TEST(Locale, UserLanguageFromTheEnvironment) {
@@ -83,12 +93,7 @@ TEST(Locale, UserLanguageFromTheEnvironment) {
 TEST(Locale, TimeTexts) {
     const SYSTEMTIME afternoon {2026, 12, 6, 26, 13, 5, 9, 0};
     const SYSTEMTIME midnight {2026, 12, 6, 26, 0, 7, 0, 0};
-    struct Case {
-        LANGID language;
-        DWORD flags;
-        const SYSTEMTIME* time;
-        std::u16string text;
-    } cases[] = {
+    expect_texts(GetTimeFormatW, {
         {0x0409, 0, &afternoon, u"1:05:09 PM"},
         {0x0409, TIME_NOSECONDS, &afternoon, u"1:05 PM"},
         {0x0409, TIME_NOSECONDS, &midnight, u"12:07 AM"},
@@ -99,9 +104,7 @@ TEST(Locale, TimeTexts) {
         {0x0407, TIME_NOSECONDS, &midnight, u"00:07"},
         {0x0419, TIME_NOSECONDS, &midnight, u"0:07"},
         {0x0419, 0, &afternoon, u"13:05:09"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(time_text(MAKELCID(c.language, SORT_DEFAULT), c.flags, *c.time), c.text) << to_utf8(c.text);
+    });
     char16_t buffer[128];
     const SYSTEMTIME bad {2026, 12, 6, 26, 24, 0, 0, 0};
     EXPECT_EQ(GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &bad, nullptr, buffer, 128), 0);
@@ -116,12 +119,7 @@ TEST(Locale, TimeTexts) {
 TEST(Locale, DateTexts) {
     const SYSTEMTIME day {2026, 12, 0 /* the weekday is worked out */, 26, 10, 0, 0, 0};
     const SYSTEMTIME march {2008, 3, 0, 2, 0, 0, 0, 0};
-    struct Case {
-        LANGID language;
-        DWORD flags;
-        const SYSTEMTIME* date;
-        std::u16string text;
-    } cases[] = {
+    expect_texts(GetDateFormatW, {
         {0x0409, DATE_SHORTDATE, &day, u"12/26/2026"},
         {0x0409, DATE_LONGDATE, &day, u"Saturday, December 26, 2026"},
         {0x0809, DATE_SHORTDATE, &march, u"02/03/2008"},
@@ -136,9 +134,7 @@ TEST(Locale, DateTexts) {
         {0x041D, DATE_SHORTDATE, &march, u"2008-03-02"},
         {0x0416, DATE_LONGDATE, &march, u"domingo, 2 de março de 2008"},
         {0x0816, DATE_SHORTDATE, &march, u"02/03/2008"},  // no table of its own: that of the language
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(date_text(MAKELCID(c.language, SORT_DEFAULT), c.flags, *c.date), c.text) << to_utf8(c.text);
+    });
     char16_t buffer[128];
     const SYSTEMTIME bad {2007, 2, 0, 29, 0, 0, 0, 0};
     EXPECT_EQ(GetDateFormatW(0x0409, DATE_SHORTDATE, &bad, nullptr, buffer, 128), 0);
