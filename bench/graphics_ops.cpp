@@ -42,30 +42,48 @@ void count_pixels(benchmark::State& state, std::int64_t per_iteration = std::int
     state.SetItemsProcessed(state.iterations() * per_iteration);
 }
 
-// Copy
+// Through one of our operations: a blend of a whole screen onto another, a fill of a screen.
 
-void copy_ours(benchmark::State& state) {
+void blend(benchmark::State& state, const BlendOp565& op) {
     auto src = pattern(W, H);
     auto dst = pattern(W, H);
     for (auto _ : state) {
-        blit(dst.get(), 0, 0, W, H, src.get(), 0, 0, {0, 0}, {W, H}, CopyOp());
+        blit(dst.get(), 0, 0, W, H, src.get(), 0, 0, {0, 0}, {W, H}, op);
         benchmark::ClobberMemory();
     }
     count_pixels(state);
 }
 
+void fill(benchmark::State& state, const FillOp565& op) {
+    auto dst = pattern(W, H);
+    for (auto _ : state) {
+        fill_rect(dst.get(), 0, 0, W, H, {0, 0}, {W, H}, op);
+        benchmark::ClobberMemory();
+    }
+    count_pixels(state);
+}
+
+// pixman compositing src (through mask, when given) onto a whole screen.
+void composite(benchmark::State& state, pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, Surface565& dst) {
+    pixman_image_t* d = image_of(dst);
+    for (auto _ : state) {
+        pixman_image_composite32(op, src, mask, d, 0, 0, 0, 0, 0, 0, W, H);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(d);
+    count_pixels(state);
+}
+
+// Copy
+
+void copy_ours(benchmark::State& state) { blend(state, CopyOp()); }
+
 void copy_pixman(benchmark::State& state) {
     auto src = pattern(W, H);
     auto dst = pattern(W, H);
     pixman_image_t* s = image_of(*src);
-    pixman_image_t* d = image_of(*dst);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, W, H);
-        benchmark::ClobberMemory();
-    }
+    composite(state, PIXMAN_OP_SRC, s, nullptr, *dst);
     pixman_image_unref(s);
-    pixman_image_unref(d);
-    count_pixels(state);
 }
 
 void copy_memcpy(benchmark::State& state) {
@@ -82,15 +100,7 @@ void copy_memcpy(benchmark::State& state) {
 
 // Solid fill
 
-void fill_ours(benchmark::State& state) {
-    auto dst = pattern(W, H);
-    const SolidFillOp op(0x1234);
-    for (auto _ : state) {
-        fill_rect(dst.get(), 0, 0, W, H, {0, 0}, {W, H}, op);
-        benchmark::ClobberMemory();
-    }
-    count_pixels(state);
-}
+void fill_ours(benchmark::State& state) { fill(state, SolidFillOp(0x1234)); }
 
 void fill_pixman(benchmark::State& state) {
     auto dst = pattern(W, H);
@@ -121,60 +131,30 @@ void scaled_pixman(benchmark::State& state) {
     auto src = pattern(W / 2, H / 2);
     auto dst = pattern(W, H);
     pixman_image_t* s = image_of(*src);
-    pixman_image_t* d = image_of(*dst);
     pixman_transform_t half;
     pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
     pixman_image_set_transform(s, &half);
     pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, W, H);
-        benchmark::ClobberMemory();
-    }
+    composite(state, PIXMAN_OP_SRC, s, nullptr, *dst);
     pixman_image_unref(s);
-    pixman_image_unref(d);
-    count_pixels(state);
 }
 
 // Fading to half: black over the screen through a constant half mask is pixman's nearest match.
 
-void fade_ours(benchmark::State& state) {
-    auto dst = pattern(W, H);
-    const FadeOp op(128);
-    for (auto _ : state) {
-        fill_rect(dst.get(), 0, 0, W, H, {0, 0}, {W, H}, op);
-        benchmark::ClobberMemory();
-    }
-    count_pixels(state);
-}
+void fade_ours(benchmark::State& state) { fill(state, FadeOp(128)); }
 
 void fade_pixman(benchmark::State& state) {
     auto dst = pattern(W, H);
-    pixman_image_t* d = image_of(*dst);
     const pixman_color_t black{0, 0, 0, 0xFFFF};
     const pixman_color_t half{0, 0, 0, 0x8000};
     pixman_image_t* solid = pixman_image_create_solid_fill(&black);
     pixman_image_t* mask = pixman_image_create_solid_fill(&half);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, d, 0, 0, 0, 0, 0, 0, W, H);
-        benchmark::ClobberMemory();
-    }
+    composite(state, PIXMAN_OP_OVER, solid, mask, *dst);
     pixman_image_unref(solid);
     pixman_image_unref(mask);
-    pixman_image_unref(d);
-    count_pixels(state);
 }
 
 // Ours alone
-
-void blend(benchmark::State& state, const BlendOp565& op) {
-    auto src = pattern(W, H);
-    auto dst = pattern(W, H);
-    for (auto _ : state) {
-        blit(dst.get(), 0, 0, W, H, src.get(), 0, 0, {0, 0}, {W, H}, op);
-        benchmark::ClobberMemory();
-    }
-    count_pixels(state);
-}
 
 void keyed_ours(benchmark::State& state) { blend(state, KeyedCopyOp()); }
 

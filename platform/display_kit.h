@@ -57,8 +57,9 @@ constexpr std::int32_t SWAP_DISCARD = 1;
 // the window.
 class Display {
 public:
-    // Null when the window is 0 or the back buffer cannot be made. The size is the device
-    // screen's, turned by the orientation.
+    // Null when the window is 0 or the back buffer cannot be made. Writes back the device
+    // screen's size as it stands (already turned to its current orientation), the orientation
+    // asked for (0 when out of range) and SWAP_DISCARD.
     static Display* Create(HWND window, DisplayParams* params);
     ~Display();
     Display(const Display&) = delete;

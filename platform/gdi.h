@@ -35,6 +35,10 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[3];
 };
 
+// The header of a 16-bit 5-6-5 BI_BITFIELDS section (masks 0xF800, 0x07E0, 0x001F) of the
+// width and height; a negative height gives rows top-down.
+BITMAPINFO bitfields_565_info(LONG width, LONG height);
+
 // Fonts.
 constexpr int LF_FACESIZE = 32;
 constexpr LONG FW_NORMAL = 400;

@@ -1,9 +1,9 @@
 #include "framework/graphics/font.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/conversions.h"
-#include "foundation/locks.h"
 #include "foundation/log.h"
 #include "foundation/stopwatch.h"
 #include "platform/gdi.h"
@@ -37,7 +37,8 @@ std::int32_t font_height_for(std::int32_t n) {
     if (n >= 0 && n < 20) {
         return table[n];
     }
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * 96 / 72);
+    // Saturated, so that any size a skin writes negates safely into lfHeight.
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{n} * 96 / 72, -INT32_MAX, INT32_MAX));
 }
 
 HDC font_measure_dc() {
@@ -51,7 +52,8 @@ FontRep::FontRep(const FontDesc& desc_) : desc(desc_) {
     }
     Stopwatch watch;
     LOGFONTW lf{};
-    lf.lfHeight = -font_height_for(desc.size * desc.scale);
+    const std::int64_t points = std::int64_t{desc.size} * desc.scale;
+    lf.lfHeight = -font_height_for(static_cast<std::int32_t>(std::clamp<std::int64_t>(points, -INT32_MAX, INT32_MAX)));
     lf.lfWeight = desc.bold != 0 ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = desc.italic;
     lf.lfUnderline = desc.underline;
@@ -87,41 +89,6 @@ FontRep::~FontRep() {
 }
 
 FontHandle::FontHandle() : FontHandle(empty_font()) {}
-
-FontHandle::FontHandle(FontRep* rep) : rep_(rep), count_(new LONG(1)) {}
-
-FontHandle::FontHandle(const FontHandle& other) : rep_(other.rep_), count_(other.count_) {
-    if (count_ != nullptr) {
-        atomic_increment(*count_);
-    }
-}
-
-FontHandle& FontHandle::operator=(const FontHandle& other) {
-    // The new reference is taken first, so assigning a handle to itself keeps the font.
-    FontRep* rep = other.rep_;
-    LONG* count = other.count_;
-    if (count != nullptr) {
-        atomic_increment(*count);
-    }
-    release();
-    rep_ = rep;
-    count_ = count;
-    return *this;
-}
-
-FontHandle::~FontHandle() { release(); }
-
-void FontHandle::release() {
-    if (count_ == nullptr) {
-        return;
-    }
-    if (atomic_decrement(*count_) == 0) {
-        delete rep_;
-        delete count_;
-    }
-    rep_ = nullptr;
-    count_ = nullptr;
-}
 
 FontHandle make_font(const FontDesc& desc) { return FontHandle(new FontRep(desc)); }
 

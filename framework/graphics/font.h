@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/graphics/counted_ref.h"
 #include "platform/types.h"
 
 struct FontDesc {
@@ -43,26 +44,14 @@ public:
 };
 
 // A counted reference to a FontRep; the last release deletes it and its system font.
-class FontHandle {
+class FontHandle : public CountedRef<FontRep> {
 public:
     // Shares the empty font.
     FontHandle();
     // Takes the font with a count of 1.
-    explicit FontHandle(FontRep* rep);
-    FontHandle(const FontHandle& other);
-    FontHandle& operator=(const FontHandle& other);
-    ~FontHandle();
+    explicit FontHandle(FontRep* rep) : CountedRef(rep) {}
 
-    FontRep* get() const { return rep_; }
-    FontRep* operator->() const { return rep_; }
-    LONG use_count() const { return count_ == nullptr ? 0 : *count_; }
-    friend bool operator==(const FontHandle& a, const FontHandle& b) { return a.rep_ == b.rep_; }
-
-private:
-    void release();
-
-    FontRep* rep_ = nullptr;
-    LONG* count_ = nullptr;
+    FontRep* operator->() const { return get(); }
 };
 
 FontHandle make_font(const FontDesc& desc);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/file_stream.h"
-#include "foundation/locks.h"
 #include "foundation/log.h"
 #include "framework/graphics/bmp565.h"
 #include "framework/graphics/pixel_ops.h"
@@ -26,7 +25,8 @@ struct AxisSplit {
     int head_start;
     int head;
     int middle;
-    int offset;  // into the middle stretch
+    int stretch;  // middle units before the clip cuts
+    int offset;   // into the middle stretch
     int tail_start;
     int tail;
 };
@@ -56,6 +56,7 @@ AxisSplit split_axis(int pos, int size, int a0, int a1, int a2, int a3, int lo, 
         s.tail_start = a3 - t;
     }
     s.middle = size - s.head - s.tail;
+    s.stretch = s.middle;
     s.head_start = a0;
     s.start = pos;
     s.length = size;
@@ -114,8 +115,9 @@ bool reads_inside(int first, int count, int shift, int limit) {
 }
 
 // What one axis may read: the middle stretch is repeated only when it is not empty; an empty
-// one gives at most its single unit at a1. Pieces that would read outside the bitmap are left
-// undrawn.
+// one gives its single unit at a1 only when the picture is drawn at or below its natural size
+// (judged before the clip cuts, so that a clip never changes what is drawn). Pieces that would
+// read outside the bitmap are left undrawn.
 struct AxisReads {
     bool head;
     bool middle;
@@ -124,7 +126,7 @@ struct AxisReads {
 
 AxisReads check_axis(const AxisSplit& s, int a1, int a2, int shift, int limit) {
     const bool middle = s.middle <= 0 || (a2 > a1 ? reads_inside(a1, a2 - a1, shift, limit)
-                                                  : s.middle == 1 && reads_inside(a1, 1, shift, limit));
+                                                  : s.stretch == 1 && reads_inside(a1, 1, shift, limit));
     return {reads_inside(s.head_start, s.head, shift, limit), middle, reads_inside(s.tail_start, s.tail, shift, limit)};
 }
 
@@ -188,43 +190,6 @@ void BitmapPicture::draw(RenderSurface& target, Point pos, Point size, Point p0,
     for (int k = 0; k < ys.tail; ++k) {
         yr.tail ? draw_row(ys.tail_start + k) : void(++r);
     }
-}
-
-// SharedBitmap
-
-SharedBitmap::SharedBitmap(BitmapPicture* picture) : picture_(picture), count_(new LONG(1)) {}
-
-SharedBitmap::SharedBitmap(const SharedBitmap& other) : picture_(other.picture_), count_(other.count_) {
-    if (count_ != nullptr) {
-        atomic_increment(*count_);
-    }
-}
-
-SharedBitmap& SharedBitmap::operator=(const SharedBitmap& other) {
-    // The new reference is taken first, so assigning a bitmap to itself keeps it.
-    BitmapPicture* picture = other.picture_;
-    LONG* count = other.count_;
-    if (count != nullptr) {
-        atomic_increment(*count);
-    }
-    release();
-    picture_ = picture;
-    count_ = count;
-    return *this;
-}
-
-SharedBitmap::~SharedBitmap() { release(); }
-
-void SharedBitmap::release() {
-    if (count_ == nullptr) {
-        return;
-    }
-    if (atomic_decrement(*count_) == 0) {
-        delete picture_;
-        delete count_;
-    }
-    picture_ = nullptr;
-    count_ = nullptr;
 }
 
 // Picture

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/graphics/counted_ref.h"
 #include "framework/graphics/geometry.h"
 #include "platform/types.h"
 
@@ -32,26 +33,11 @@ private:
 };
 
 // A counted reference to a BitmapPicture; the last release destroys it.
-class SharedBitmap {
+class SharedBitmap : public CountedRef<BitmapPicture> {
 public:
-    SharedBitmap() = default;
-    // Takes the picture with a count of 1.
-    explicit SharedBitmap(BitmapPicture* picture);
-    SharedBitmap(const SharedBitmap& other);
-    SharedBitmap& operator=(const SharedBitmap& other);
-    ~SharedBitmap();
+    using CountedRef::CountedRef;
 
-    BitmapPicture* get() const { return picture_; }
-    const Surface565* surface() const { return picture_ == nullptr ? nullptr : picture_->surface(); }
-    // The current count; 0 for a null reference.
-    LONG use_count() const { return count_ == nullptr ? 0 : *count_; }
-    friend bool operator==(const SharedBitmap& a, const SharedBitmap& b) { return a.picture_ == b.picture_; }
-
-private:
-    void release();
-
-    BitmapPicture* picture_ = nullptr;
-    LONG* count_ = nullptr;
+    const Surface565* surface() const { return get() == nullptr ? nullptr : get()->surface(); }
 };
 
 class Picture {

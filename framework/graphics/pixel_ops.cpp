@@ -205,76 +205,100 @@ inline void blend_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int 
 
 }  // namespace
 
+// The loops of an operation whose pixel rule needs no coordinates.
 template <class Op>
-void PixelBlend<Op>::span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int,
-                          int) const {
-    blend_run<Op>(dst_begin, src, dst_end - dst_begin);
+struct Traversal {
+    static void span(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int,
+                     int) {
+        blend_run<Op>(dst_begin, src, dst_end - dst_begin);
+    }
+
+    static void span_stepped(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end,
+                             const std::uint16_t* src_row, int pos, int step, int) {
+        std::uint16_t* d = dst_begin;
+        for (; d + 4 <= dst_end; d += 4) {
+            d[0] = PixelRule<Op>::apply(d[0], src_row[pos >> 10]);
+            d[1] = PixelRule<Op>::apply(d[1], src_row[(pos + step) >> 10]);
+            d[2] = PixelRule<Op>::apply(d[2], src_row[(pos + 2 * step) >> 10]);
+            d[3] = PixelRule<Op>::apply(d[3], src_row[(pos + 3 * step) >> 10]);
+            pos += 4 * step;
+        }
+        for (; d != dst_end; ++d, pos += step) {
+            *d = PixelRule<Op>::apply(*d, src_row[pos >> 10]);
+        }
+    }
+
+    static void row_shifted(const Op&, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
+                            int shift, int) {
+        if (count > 0) {
+            blend_shifted<Op>(dst, src_row, start, count, shift);
+        }
+    }
+
+    // The index runs up to wrap_at and starts again at wrap_to: the row is blended in runs
+    // between the wraps (an index already past wrap_at never wraps).
+    static void row_wrapped(const Op&, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
+                            int shift, int wrap_to, int wrap_at, int) {
+        int i = start;
+        const int period = wrap_at - wrap_to;
+        if (period > 0 && period < SHORT_STRETCH && i >= wrap_to && i < wrap_at) {
+            // A short stretch (often a single pixel) is laid out as a tile of whole periods,
+            // built by doubling, and the row is blended from it.
+            std::uint16_t tile[CHUNK];
+            const int length = CHUNK / period * period;
+            const int needed = std::min(length, i - wrap_to + count);
+            int have = std::min(period, needed);
+            for (int k = 0; k < have; ++k) {
+                tile[k] = src_row[(wrap_to + k) >> shift];
+            }
+            for (; have < needed; have += std::min(have, needed - have)) {
+                std::memcpy(tile + have, tile, static_cast<std::size_t>(std::min(have, needed - have)) * 2);
+            }
+            int phase = i - wrap_to;
+            while (count > 0) {
+                const int n = std::min(count, length - phase);
+                blend_run<Op>(dst, tile + phase, n);
+                dst += n;
+                count -= n;
+                phase = 0;
+            }
+            return;
+        }
+        while (count > 0) {
+            const int run = i < wrap_at ? std::min(count, wrap_at - i) : count;
+            blend_shifted<Op>(dst, src_row, i, run, shift);
+            dst += run;
+            count -= run;
+            i += run;
+            if (i == wrap_at) {
+                i = wrap_to;
+            }
+        }
+    }
+};
+
+template <class Op>
+void PixelBlend<Op>::span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
+                          int y) const {
+    Traversal<Op>::span(static_cast<const Op&>(*this), dst_begin, dst_end, src, x, y);
 }
 
 template <class Op>
 void PixelBlend<Op>::span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row,
-                                  int pos, int step, int) const {
-    std::uint16_t* d = dst_begin;
-    for (; d + 4 <= dst_end; d += 4) {
-        d[0] = PixelRule<Op>::apply(d[0], src_row[pos >> 10]);
-        d[1] = PixelRule<Op>::apply(d[1], src_row[(pos + step) >> 10]);
-        d[2] = PixelRule<Op>::apply(d[2], src_row[(pos + 2 * step) >> 10]);
-        d[3] = PixelRule<Op>::apply(d[3], src_row[(pos + 3 * step) >> 10]);
-        pos += 4 * step;
-    }
-    for (; d != dst_end; ++d, pos += step) {
-        *d = PixelRule<Op>::apply(*d, src_row[pos >> 10]);
-    }
+                                  int pos, int step, int y) const {
+    Traversal<Op>::span_stepped(static_cast<const Op&>(*this), dst_begin, dst_end, src_row, pos, step, y);
 }
 
 template <class Op>
 void PixelBlend<Op>::row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                                 int) const {
-    if (count > 0) {
-        blend_shifted<Op>(dst, src_row, start, count, shift);
-    }
+                                 int y) const {
+    Traversal<Op>::row_shifted(static_cast<const Op&>(*this), dst, src_row, start, count, shift, y);
 }
 
-// The index runs up to wrap_at and starts again at wrap_to: the row is blended in runs between
-// the wraps (an index already past wrap_at never wraps).
 template <class Op>
 void PixelBlend<Op>::row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                                 int wrap_to, int wrap_at, int) const {
-    int i = start;
-    const int period = wrap_at - wrap_to;
-    if (period > 0 && period < SHORT_STRETCH && i >= wrap_to && i < wrap_at) {
-        // A short stretch (often a single pixel) is laid out as a tile of whole periods, built
-        // by doubling, and the row is blended from it.
-        std::uint16_t tile[CHUNK];
-        const int length = CHUNK / period * period;
-        const int needed = std::min(length, i - wrap_to + count);
-        int have = std::min(period, needed);
-        for (int k = 0; k < have; ++k) {
-            tile[k] = src_row[(wrap_to + k) >> shift];
-        }
-        for (; have < needed; have += std::min(have, needed - have)) {
-            std::memcpy(tile + have, tile, static_cast<std::size_t>(std::min(have, needed - have)) * 2);
-        }
-        int phase = i - wrap_to;
-        while (count > 0) {
-            const int n = std::min(count, length - phase);
-            blend_run<Op>(dst, tile + phase, n);
-            dst += n;
-            count -= n;
-            phase = 0;
-        }
-        return;
-    }
-    while (count > 0) {
-        const int run = i < wrap_at ? std::min(count, wrap_at - i) : count;
-        blend_shifted<Op>(dst, src_row, i, run, shift);
-        dst += run;
-        count -= run;
-        i += run;
-        if (i == wrap_at) {
-            i = wrap_to;
-        }
-    }
+                                 int wrap_to, int wrap_at, int y) const {
+    Traversal<Op>::row_wrapped(static_cast<const Op&>(*this), dst, src_row, start, count, shift, wrap_to, wrap_at, y);
 }
 
 template <class Op>
@@ -299,28 +323,33 @@ const BlendOp565* const alpha_levels[5] = {&alpha_level_0, &alpha_level_1, &alph
 
 }  // namespace
 
+// Every call goes to the level's operation.
+template <>
+struct Traversal<AlphaOp> {
+    static void span(const AlphaOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src,
+                     int x, int y) {
+        op.op_->span(dst_begin, dst_end, src, x, y);
+    }
+
+    static void span_stepped(const AlphaOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end,
+                             const std::uint16_t* src_row, int pos, int step, int y) {
+        op.op_->span_stepped(dst_begin, dst_end, src_row, pos, step, y);
+    }
+
+    static void row_shifted(const AlphaOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
+                            int count, int shift, int y) {
+        op.op_->row_shifted(dst, src_row, start, count, shift, y);
+    }
+
+    static void row_wrapped(const AlphaOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
+                            int count, int shift, int wrap_to, int wrap_at, int y) {
+        op.op_->row_wrapped(dst, src_row, start, count, shift, wrap_to, wrap_at, y);
+    }
+};
+
+template class PixelBlend<AlphaOp>;
+
 AlphaOp::AlphaOp(int alpha) : level_(std::clamp(alpha / 64, 0, 4)), op_(alpha_levels[level_]) {}
-
-void AlphaOp::span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x, int y) const {
-    op_->span(dst_begin, dst_end, src, x, y);
-}
-
-void AlphaOp::span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
-                           int step, int y) const {
-    op_->span_stepped(dst_begin, dst_end, src_row, pos, step, y);
-}
-
-void AlphaOp::row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                          int y) const {
-    op_->row_shifted(dst, src_row, start, count, shift, y);
-}
-
-void AlphaOp::row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                          int wrap_to, int wrap_at, int y) const {
-    op_->row_wrapped(dst, src_row, start, count, shift, wrap_to, wrap_at, y);
-}
-
-BlendOp565* AlphaOp::clone() const { return new AlphaOp(*this); }
 
 // MaskOp
 
@@ -342,8 +371,6 @@ inline std::uint16_t mask_pixel(std::uint16_t d, std::uint16_t s, std::uint16_t 
 
 }  // namespace
 
-MaskOp::MaskOp(const Picture& mask) : mask_(mask), bitmap_(mask.bitmap.surface()) {}
-
 const std::uint16_t* MaskOp::mask_row(int y) const {
     if (bitmap_ == nullptr || y < 0 || y >= bitmap_->height) {
         return nullptr;
@@ -351,69 +378,75 @@ const std::uint16_t* MaskOp::mask_row(int y) const {
     return bitmap_->row(y);
 }
 
-void MaskOp::span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x, int y) const {
-    const std::uint16_t* mask = mask_row(y);
-    if (mask == nullptr || x < 0) {
-        return;
+// The mask is looked up at each pixel's source column; columns outside it keep the destination.
+template <>
+struct Traversal<MaskOp> {
+    static void span(const MaskOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src,
+                     int x, int y) {
+        const std::uint16_t* mask = op.mask_row(y);
+        if (mask == nullptr || x < 0) {
+            return;
+        }
+        const std::ptrdiff_t n = std::min<std::ptrdiff_t>(dst_end - dst_begin, op.bitmap_->width - x);
+        mask += x;
+        std::ptrdiff_t i = 0;
+        for (; i + LANES <= n; i += LANES) {
+            store(dst_begin + i, mask_mix<V>(load(dst_begin + i), load(src + i), load(mask + i) & 0x1F));
+        }
+        for (; i < n; ++i) {
+            dst_begin[i] = mask_pixel(dst_begin[i], src[i], mask[i]);
+        }
     }
-    const std::ptrdiff_t n = std::min<std::ptrdiff_t>(dst_end - dst_begin, bitmap_->width - x);
-    mask += x;
-    std::ptrdiff_t i = 0;
-    for (; i + LANES <= n; i += LANES) {
-        store(dst_begin + i, mask_mix<V>(load(dst_begin + i), load(src + i), load(mask + i) & 0x1F));
-    }
-    for (; i < n; ++i) {
-        dst_begin[i] = mask_pixel(dst_begin[i], src[i], mask[i]);
-    }
-}
 
-void MaskOp::span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
-                          int step, int y) const {
-    const std::uint16_t* mask = mask_row(y);
-    if (mask == nullptr) {
-        return;
+    static void span_stepped(const MaskOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end,
+                             const std::uint16_t* src_row, int pos, int step, int y) {
+        const std::uint16_t* mask = op.mask_row(y);
+        if (mask == nullptr) {
+            return;
+        }
+        for (std::uint16_t* d = dst_begin; d != dst_end; ++d, pos += step) {
+            mix_at(op, d, src_row, mask, pos >> 10);
+        }
     }
-    for (std::uint16_t* d = dst_begin; d != dst_end; ++d, pos += step) {
-        const int c = pos >> 10;
-        if (c >= 0 && c < bitmap_->width) {
+
+    static void row_shifted(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
+                            int count, int shift, int y) {
+        const std::uint16_t* mask = op.mask_row(y);
+        if (mask == nullptr) {
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            mix_at(op, dst + k, src_row, mask, (start + k) >> shift);
+        }
+    }
+
+    static void row_wrapped(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
+                            int count, int shift, int wrap_to, int wrap_at, int y) {
+        const std::uint16_t* mask = op.mask_row(y);
+        if (mask == nullptr) {
+            return;
+        }
+        int i = start;
+        for (int k = 0; k < count; ++k) {
+            mix_at(op, dst + k, src_row, mask, i >> shift);
+            if (++i == wrap_at) {
+                i = wrap_to;
+            }
+        }
+    }
+
+private:
+    static void mix_at(const MaskOp& op, std::uint16_t* d, const std::uint16_t* src_row, const std::uint16_t* mask,
+                       int c) {
+        if (c >= 0 && c < op.bitmap_->width) {
             *d = mask_pixel(*d, src_row[c], mask[c]);
         }
     }
-}
+};
 
-void MaskOp::row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                         int y) const {
-    const std::uint16_t* mask = mask_row(y);
-    if (mask == nullptr) {
-        return;
-    }
-    for (int k = 0; k < count; ++k) {
-        const int c = (start + k) >> shift;
-        if (c >= 0 && c < bitmap_->width) {
-            dst[k] = mask_pixel(dst[k], src_row[c], mask[c]);
-        }
-    }
-}
+template class PixelBlend<MaskOp>;
 
-void MaskOp::row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                         int wrap_to, int wrap_at, int y) const {
-    const std::uint16_t* mask = mask_row(y);
-    if (mask == nullptr) {
-        return;
-    }
-    int i = start;
-    for (int k = 0; k < count; ++k) {
-        const int c = i >> shift;
-        if (c >= 0 && c < bitmap_->width) {
-            dst[k] = mask_pixel(dst[k], src_row[c], mask[c]);
-        }
-        if (++i == wrap_at) {
-            i = wrap_to;
-        }
-    }
-}
-
-BlendOp565* MaskOp::clone() const { return new MaskOp(*this); }
+MaskOp::MaskOp(const Picture& mask) : mask_(mask), bitmap_(mask.bitmap.surface()) {}
 
 // Fills
 

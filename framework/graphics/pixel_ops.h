@@ -36,8 +36,13 @@ public:
     virtual BlendOp565* clone() const = 0;
 };
 
-// The four traversals of an operation whose pixel function needs no coordinates; Op names the
-// rule (defined with the operations).
+// How an operation walks its pixels (defined with the operations).
+template <class Op>
+struct Traversal;
+
+// The four traversals and the clone of an operation Op: for most operations a loop over a pixel
+// rule that needs no coordinates; AlphaOp forwards to its level and MaskOp looks the mask up at
+// the source coordinates.
 template <class Op>
 class PixelBlend : public BlendOp565 {
 public:
@@ -63,22 +68,13 @@ class ChangeMarkOp final : public PixelBlend<ChangeMarkOp> {};
 
 // Translucency in five levels: alpha / 64, from 0 (opaque, a keyed copy) to 4 (invisible), of
 // how much of the destination shows through. Marked source pixels are copied whole.
-class AlphaOp final : public BlendOp565 {
+class AlphaOp final : public PixelBlend<AlphaOp> {
 public:
     explicit AlphaOp(int alpha);
     int level() const { return level_; }
 
-    void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
-              int y) const override;
-    void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
-                      int step, int y) const override;
-    void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                     int y) const override;
-    void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                     int wrap_to, int wrap_at, int y) const override;
-    BlendOp565* clone() const override;
-
 private:
+    friend struct Traversal<AlphaOp>;
     int level_;
     const BlendOp565* op_;
 };
@@ -86,21 +82,12 @@ private:
 // Opacity per pixel from the low 5 bits of a mask picture's pixel at the source coordinates:
 // 0 keeps d, 31 takes s, between mixes each channel in 32nds. Where the mask has no pixel the
 // destination stays.
-class MaskOp final : public BlendOp565 {
+class MaskOp final : public PixelBlend<MaskOp> {
 public:
     explicit MaskOp(const Picture& mask);
 
-    void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
-              int y) const override;
-    void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
-                      int step, int y) const override;
-    void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                     int y) const override;
-    void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                     int wrap_to, int wrap_at, int y) const override;
-    BlendOp565* clone() const override;
-
 private:
+    friend struct Traversal<MaskOp>;
     // The mask row for source row y, null when the mask has none.
     const std::uint16_t* mask_row(int y) const;
 

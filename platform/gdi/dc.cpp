@@ -157,6 +157,20 @@ BOOL DeleteDC(HDC dc) {
     return t.dcs.erase(dc) != 0 ? TRUE : FALSE;
 }
 
+BITMAPINFO bitfields_565_info(LONG width, LONG height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = BI_BITFIELDS;
+    info.bmiColors[0] = RGBQUAD{0x00, 0xF8, 0x00, 0};
+    info.bmiColors[1] = RGBQUAD{0xE0, 0x07, 0x00, 0};
+    info.bmiColors[2] = RGBQUAD{0x1F, 0x00, 0x00, 0};
+    return info;
+}
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
     if (bits != nullptr) {
         *bits = nullptr;

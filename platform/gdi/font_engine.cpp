@@ -247,8 +247,10 @@ bool resolve_face(const std::string& family, bool bold, bool italic, char32_t ne
 class FreeTypeFont : public GlyphFont {
 public:
     static std::shared_ptr<GdiFont> open(const LOGFONTW& lf) {
-        std::lock_guard guard(engine_lock());
+        // Made before the lock is taken, so that a font that fails to open is destroyed (which
+        // takes the lock itself) only after it is let go.
         auto font = std::shared_ptr<FreeTypeFont>(new FreeTypeFont(lf));
+        std::lock_guard guard(engine_lock());
         FaceFile file;
         if (library() == nullptr || !resolve_face(font->family_, font->bold_, font->italic_, 0, file) ||
             !font->add_face(file)) {

@@ -49,16 +49,7 @@ public:
     HDC dc() const override { return dc_; }
 
     static GdiSurface* create(int w, int h) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 16;
-        info.bmiHeader.biCompression = BI_BITFIELDS;
-        info.bmiColors[0] = RGBQUAD{0x00, 0xF8, 0x00, 0};
-        info.bmiColors[1] = RGBQUAD{0xE0, 0x07, 0x00, 0};
-        info.bmiColors[2] = RGBQUAD{0x1F, 0x00, 0x00, 0};
+        const BITMAPINFO info = bitfields_565_info(w, -h);
         void* bits = nullptr;
         const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
         if (bitmap == 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "framework/graphics/pixel_ops.h"
@@ -14,39 +15,46 @@ namespace {
 bool parse(FontDesc& desc, std::u16string_view text) { return parse_font_desc(desc, text.data(), text.data() + text.size()); }
 
 TEST(Font, ParsesTheTextForm) {
-    FontDesc a(1);
-    EXPECT_TRUE(parse(a, u"9 1 0 0 Tahoma"));
-    EXPECT_EQ(a.size, 9);
-    EXPECT_EQ(a.bold, 1);
-    EXPECT_EQ(a.italic, 0);
-    EXPECT_EQ(a.underline, 0);
-    EXPECT_EQ(a.face, u"Tahoma");
-
-    FontDesc b(1);
-    EXPECT_TRUE(parse(b, u"12 0 0 1   Courier New"));
-    EXPECT_EQ(b.underline, 1);
-    EXPECT_EQ(b.face, u"Courier New");
-
-    FontDesc c(2);
-    EXPECT_FALSE(parse(c, u"14 5 0"));
-    EXPECT_EQ(c.size, 14);
-    EXPECT_EQ(c.bold, 1);  // any number but 0
-    EXPECT_EQ(c.face, u"Tahoma");
-    EXPECT_EQ(c.scale, 2);
-
-    FontDesc d(1);
-    EXPECT_TRUE(parse(d, u"8 0 1 0"));
-    EXPECT_EQ(d.italic, 1);
-    EXPECT_EQ(d.face, u"");
-
-    FontDesc e(1);
-    EXPECT_FALSE(parse(e, u"x 1 1 1 Face"));
-    EXPECT_EQ(e.size, 12);
+    struct Case {
+        const char16_t* text;
+        int scale;
+        bool ok;
+        FontDesc want;  // the whole desc afterwards
+    };
+    const auto desc = [](const char16_t* face, int size, int scale, int bold, int italic, int underline) {
+        FontDesc d(face, size, scale);
+        d.bold = static_cast<std::uint8_t>(bold);
+        d.italic = static_cast<std::uint8_t>(italic);
+        d.underline = static_cast<std::uint8_t>(underline);
+        return d;
+    };
+    const Case cases[] = {
+        {u"9 1 0 0 Tahoma", 1, true, desc(u"Tahoma", 9, 1, 1, 0, 0)},
+        {u"12 0 0 1   Courier New", 1, true, desc(u"Courier New", 12, 1, 0, 0, 1)},
+        // A missing number fails; what was read stays (any number but 0 is set), the rest
+        // keeps the starting value.
+        {u"14 5 0", 2, false, desc(u"Tahoma", 14, 2, 1, 0, 0)},
+        {u"8 0 1 0", 1, true, desc(u"", 8, 1, 0, 1, 0)},
+        {u"x 1 1 1 Face", 1, false, desc(u"Tahoma", 12, 1, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        FontDesc d(c.scale);
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(parse(d, c.text), c.ok);
+        EXPECT_EQ(d.size, c.want.size);
+        EXPECT_EQ(d.scale, c.want.scale);
+        EXPECT_EQ(d.bold, c.want.bold);
+        EXPECT_EQ(d.italic, c.want.italic);
+        EXPECT_EQ(d.underline, c.want.underline);
+        EXPECT_EQ(d.face, c.want.face);
+    }
 }
 
 TEST(Font, PointToHeightRule) {
     const std::pair<int, int> cases[] = {{0, 0},   {1, 1},   {2, 3},   {9, 12},  {18, 24}, {19, 25},
-                                         {20, 26}, {24, 32}, {-3, -4}, {100, 133}};
+                                         {20, 26}, {24, 32}, {-3, -4}, {100, 133},
+                                         // saturated rather than overflowing
+                                         {INT32_MAX, INT32_MAX}, {-INT32_MAX, -INT32_MAX}};
     for (auto [n, height] : cases) {
         EXPECT_EQ(font_height_for(n), height) << n;
     }

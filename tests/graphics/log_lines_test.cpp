@@ -39,6 +39,14 @@ TEST(GraphicsLog, MissingBitmapsAndNewFontsAreLogged) {
     EXPECT_NE(text.find(u"Creating font: {Tahoma} elapsed="), std::u16string::npos);
     EXPECT_EQ(text.find(u"Creating font: {Tahoma} elapsed=", text.find(u"Creating font") + 1), std::u16string::npos);
     EXPECT_EQ(text.find(u"ERROR"), std::u16string::npos);
+
+    // A size far past any screen (and past 32 bits once scaled): no system font, an error line,
+    // and the handle still measures with the context's own font.
+    const FontHandle huge = make_font(FontDesc(u"Tahoma", 2000000000, 4));
+    EXPECT_EQ(huge->font, 0u);
+    EXPECT_GT(huge->height, 0);
+    EXPECT_NE(log_text(device).find(u"ERROR: FontRep::FontRep() Failed to create font\nCreating font: {Tahoma} elapsed="),
+              std::u16string::npos);
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ TEST(Picture, NinePatchColumnsByHand) {
         {"then the middle", 0, 10, 20, 30, 0, 50, 0, 25, join({run(0, 9), run(10, 19), run(10, 14)})},
         {"then the head", 0, 10, 20, 30, 0, 50, 0, 6, run(0, 5)},
         {"the clip on both sides", 0, 10, 20, 30, 0, 50, 5, 12, join({untouched(5), run(5, 9), {10, 11}})},
+        {"an empty middle drawn wider is left undrawn", 0, 10, 10, 20, 0, 25, 0, 80,
+         join({run(0, 9), untouched(5), run(10, 19)})},
+        {"and stays undrawn when the clip leaves one unit of it", 0, 10, 10, 20, 0, 25, 0, 11, run(0, 9)},
         {"a region inside the bitmap", 4, 6, 8, 12, 2, 10, 0, 80,
          join({untouched(2), {4, 5}, {6, 7, 6, 7}, run(8, 11)})},
     };

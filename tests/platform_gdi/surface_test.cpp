@@ -50,16 +50,7 @@ TEST(DisplayKit, GdiSurfaceDrawsThroughItsContextTopDown) {
 }
 
 TEST(Gdi, BottomUpSectionsAndTheirRows) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 3;
-    info.bmiHeader.biHeight = 2;  // bottom-up
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 16;
-    info.bmiHeader.biCompression = BI_BITFIELDS;
-    info.bmiColors[0] = RGBQUAD{0x00, 0xF8, 0x00, 0};
-    info.bmiColors[1] = RGBQUAD{0xE0, 0x07, 0x00, 0};
-    info.bmiColors[2] = RGBQUAD{0x1F, 0x00, 0x00, 0};
+    BITMAPINFO info = bitfields_565_info(3, 2);  // bottom-up
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
     ASSERT_NE(bitmap, 0u);

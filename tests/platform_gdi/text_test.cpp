@@ -196,6 +196,17 @@ TEST(Fonts, FacesResolveAndMetricsBehave) {
     DeleteDC(dc);
 }
 
+TEST(Fonts, AFaceThatCannotBeSizedIsRefused) {
+    // The engine cannot size a face this large: creation fails (and returns) and later fonts
+    // are still made.
+    const LOGFONTW huge = font_of(u"Tahoma", -2000000000);
+    EXPECT_EQ(CreateFontIndirectW(&huge), 0u);
+    const LOGFONTW normal = font_of(u"Tahoma", -20);
+    const HFONT next = CreateFontIndirectW(&normal);
+    EXPECT_NE(next, 0u);
+    DeleteObject(next);
+}
+
 TEST(Fonts, ExtentsAreCumulativePerCodeUnit) {
     Canvas canvas(10, 10, font_of(GDI_TEST_FIXED_FACE, -20));
     int extents[6] = {};
