@@ -308,6 +308,8 @@ HWND GetParent(HWND window);
 BOOL IsWindow(HWND window);
 BOOL IsWindowVisible(HWND window);
 BOOL IsWindowEnabled(HWND window);
+// A disabled window takes no pointer or key input. Disabling sends WM_CANCELMODE first, whose
+// default handling ends the window's capture (with WM_CAPTURECHANGED), then WM_ENABLE.
 BOOL EnableWindow(HWND window, BOOL enable);
 // Thread id as the return value, process id through process_id (when not null).
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD process_id);
@@ -333,7 +335,12 @@ HWND GetCapture();
 HWND SetFocus(HWND window);
 HWND GetFocus();
 HWND GetActiveWindow();
+// Activates a top-level window of the calling thread (a child stands for its top-level window)
+// and answers the window that was active; 0 for a window of another thread or process.
+HWND SetActiveWindow(HWND window);
 BOOL SetForegroundWindow(HWND window);
+// The display's foreground window, whichever process owns it (headless: this process's active
+// window).
 HWND GetForegroundWindow();
 
 // Messages. Order of retrieval: sent messages (handled inside the call), posted messages,
@@ -378,7 +385,8 @@ int ReleaseDC(HWND window, HDC dc);
 int GetSystemMetrics(int index);
 
 // A modal box with the text and an OK button in a top-level window of class "Dialog" titled
-// with the caption; Enter or OK ends it. Headless it logs the text and answers IDOK at once.
+// with the caption; Enter or OK ends it. The active window first receives WM_CANCELMODE and the
+// owner is disabled meanwhile. Headless it logs the text and answers IDOK at once.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // Tells the windows of every process on the display (headless: of this process) that the device

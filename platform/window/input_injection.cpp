@@ -47,6 +47,11 @@ bool done(Bool sent) {
 
 }  // namespace
 
+bool window_manager_running() {
+    auto l = wm::lock();
+    return ready() && wm::x11::window_manager_running();
+}
+
 bool move_pointer(int x, int y) {
     auto l = wm::lock();
     if (!ready()) return false;

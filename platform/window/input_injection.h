@@ -13,6 +13,8 @@ bool button(bool down);
 bool key(UINT vk, bool down);
 // True when some client holds the keyboard grabbed (a second connection fails to grab it).
 bool keyboard_grabbed_elsewhere();
+// True when a window manager manages the display (tests that start one wait for it).
+bool window_manager_running();
 // Announces a WM_COPYDATA of claimed_bytes to a window while the payload holds only the given
 // bytes: the receiver must refuse it. False when the announcement could not be sent.
 bool send_copydata_claiming(HWND window, const void* data, DWORD bytes, DWORD claimed_bytes, int timeout_ms,

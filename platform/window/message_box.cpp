@@ -130,6 +130,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     text_to_utf8(st.text, line);
     text_to_utf8(title, head);
     std::fprintf(stderr, "MessageBox \"%s\": %s\n", head.c_str(), line.c_str());
+    // The active window gives up its modes (a capture ends with WM_CAPTURECHANGED) before a box
+    // comes up; an owner hears it again when it is disabled, which then changes nothing.
+    if (HWND active = GetActiveWindow()) SendMessageW(active, WM_CANCELMODE, 0, 0);
     if (!x11::available()) return IDOK;
     bool ok_cancel = (type & 0xF) == MB_OKCANCEL;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);

@@ -21,6 +21,9 @@ struct QueueOwner {
     ~QueueOwner() {
         if (!thread) return;
         auto l = lock();
+        // The main thread ends with the process, whose X windows the server removes itself (and
+        // whose display may be gone by then).
+        if (thread != process_id()) forget_windows_of(thread);
         auto& queues = state().queues;
         auto it = queues.find(thread);
         if (it == queues.end()) return;
@@ -78,9 +81,10 @@ void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x) {
 
 void queue_sent(DWORD thread, std::shared_ptr<SentMessage> item) {
     auto l = lock();
-    ThreadQueue& q = queue_of(thread);
-    q.sent.push_back(std::move(item));
-    wake(q);
+    auto it = state().queues.find(thread);
+    if (it == state().queues.end()) return;
+    it->second->sent.push_back(std::move(item));
+    wake(*it->second);
 }
 
 void process_sent() {
@@ -144,14 +148,6 @@ void invalidate(HWND hwnd, const RECT* rect, bool erase) {
 
 namespace {
 
-bool in_range(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
-
-bool window_matches(HWND hwnd, HWND filter) {
-    if (filter == 0) return true;
-    if (filter == static_cast<HWND>(-1)) return hwnd == 0;
-    return hwnd == filter;
-}
-
 bool take_from(std::deque<MSG>& list, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
     auto it = std::find_if(list.begin(), list.end(), [&](const MSG& m) {
         return window_matches(m.hwnd, filter) && in_range(m.message, min, max);
@@ -201,10 +197,17 @@ int get_message(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool wai
             }
             if (filter && filter != static_cast<HWND>(-1) && !find_window(filter)) return -1;
             if (!wait) return 0;
-            delay = next_timer_delay(q->thread);
+            delay = next_timer_delay(q->thread, filter, min, max);
         }
         wait_for_wake(*q, delay, true);
     }
+}
+
+// This process's top-level windows at this moment, for a broadcast (which runs unlocked, as
+// the procedures may create or destroy windows).
+std::vector<HWND> top_level_windows_now() {
+    auto l = lock();
+    return state().z_order;
 }
 
 MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -242,12 +245,7 @@ DWORD GetMessageTime() {
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window == HWND_BROADCAST) {
-        std::vector<HWND> tops;
-        {
-            auto l = lock();
-            tops = state().z_order;
-        }
-        for (HWND h : tops) PostMessageW(h, message, wparam, lparam);
+        for (HWND h : top_level_windows_now()) PostMessageW(h, message, wparam, lparam);
         return TRUE;
     }
     {
@@ -289,12 +287,7 @@ void PostQuitMessage(int exit_code) {
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window == HWND_BROADCAST) {
-        std::vector<HWND> tops;
-        {
-            auto l = lock();
-            tops = state().z_order;
-        }
-        for (HWND h : tops) SendMessageW(h, message, wparam, lparam);
+        for (HWND h : top_level_windows_now()) SendMessageW(h, message, wparam, lparam);
         return 0;
     }
     DWORD owner = 0;
@@ -381,11 +374,13 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-    if (!msg || !msg->hwnd) return 0;
+    if (!msg) return 0;
+    // A timer with a procedure calls it, with or without a window (thread timers).
     if (msg->message == WM_TIMER && msg->lParam) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
+    if (!msg->hwnd) return 0;
     {
         auto l = lock();
         my_queue().last_time = msg->time;
@@ -408,6 +403,9 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_CANCELMODE:
+        if (GetCapture() == window) ReleaseCapture();
+        return 0;
     case WM_SETTEXT:
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:

@@ -14,13 +14,18 @@ constexpr UINT minimum_elapse = 10;
 
 int until(DWORD due, DWORD now) { return static_cast<int>(static_cast<std::int32_t>(due - now)); }
 
+// Whether a retrieval of the thread with these filters can take the timer's WM_TIMER.
+bool passes(const Timer& t, DWORD thread, HWND filter, UINT min, UINT max) {
+    return t.thread == thread && in_range(WM_TIMER, min, max) && window_matches(t.hwnd, filter);
+}
+
 }  // namespace
 
-int next_timer_delay(DWORD thread) {
+int next_timer_delay(DWORD thread, HWND filter, UINT min, UINT max) {
     DWORD now = tick_now();
     int best = -1;
     for (const Timer& t : state().timers) {
-        if (t.thread != thread) continue;
+        if (!passes(t, thread, filter, min, max)) continue;
         int d = std::max(0, until(t.due, now));
         if (best < 0 || d < best) best = d;
     }
@@ -28,13 +33,10 @@ int next_timer_delay(DWORD thread) {
 }
 
 bool take_timer(DWORD thread, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
-    if (!((min == 0 && max == 0) || (WM_TIMER >= min && WM_TIMER <= max))) return false;
     DWORD now = tick_now();
     Timer* best = nullptr;
     for (Timer& t : state().timers) {
-        if (t.thread != thread || until(t.due, now) > 0) continue;
-        if (filter && filter != static_cast<HWND>(-1) && t.hwnd != filter) continue;
-        if (filter == static_cast<HWND>(-1) && t.hwnd != 0) continue;
+        if (!passes(t, thread, filter, min, max) || until(t.due, now) > 0) continue;
         if (!best || until(t.due, best->due) < 0) best = &t;
     }
     if (!best) return false;

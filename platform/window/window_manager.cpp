@@ -219,6 +219,12 @@ static void send_size_move(HWND hwnd, const RECT& before, const RECT& after) {
 
 static void activate(HWND hwnd);
 
+// A window that can take the activation from another: shown on the screen (focusing a
+// minimised one would bring it back).
+static bool can_take_activation(const Window* w, HWND leaving) {
+    return w && w->hwnd != leaving && w->visible && !w->minimized && !w->destroying && !(w->style & WS_CHILD);
+}
+
 // When the active window goes away, its owner (or else the topmost other shown window of this
 // process) becomes active, as after a dialog closes.
 static void pass_activation(HWND leaving) {
@@ -228,11 +234,10 @@ static void pass_activation(HWND leaving) {
         if (state().active != leaving) return;
         Window* w = find_window(leaving);
         Window* owner = w ? find_window(w->parent) : nullptr;
-        if (owner && owner->visible && !owner->destroying && !(owner->style & WS_CHILD)) next = owner->hwnd;
+        if (can_take_activation(owner, leaving)) next = owner->hwnd;
         for (HWND h : state().z_order) {
             if (next) break;
-            Window* other = find_window(h);
-            if (h != leaving && other && other->visible && !other->destroying) next = h;
+            if (can_take_activation(find_window(h), leaving)) next = h;
         }
         if (next && find_window(next)->x11) x11::raise_and_focus(next);
     }
@@ -306,6 +311,7 @@ void focus_changed(HWND hwnd, bool gained) {
 }
 
 static void destroy_tree(HWND hwnd);
+static void forget_window(HWND hwnd);
 
 }  // namespace wm
 
@@ -347,7 +353,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
         ++c->users;
         state().windows[hwnd] = std::move(w);
         if (!child) state().z_order.insert(state().z_order.begin(), hwnd);
-        queue_of(current_thread());
+        my_queue();  // the thread's queue (and its windows) go when the thread ends
     }
     std::u16string name = IS_INTRESOURCE(class_name) ? std::u16string() : text_of(class_name);
     CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), window_name,
@@ -383,6 +389,12 @@ static void destroy_tree(HWND hwnd) {
     for (HWND h : children) destroy_tree(h);
     call_proc(hwnd, WM_NCDESTROY, 0, 0);
     auto l = lock();
+    forget_window(hwnd);
+}
+
+// Under the lock: the window leaves every table (its messages have been sent, or can no longer
+// be).
+static void forget_window(HWND hwnd) {
     Window* w = find_window(hwnd);
     if (!w) return;
     if (w->x11) x11::destroy_window(hwnd);
@@ -394,6 +406,14 @@ static void destroy_tree(HWND hwnd) {
     if (s.capture == hwnd) s.capture = 0;
     s.z_order.erase(std::remove(s.z_order.begin(), s.z_order.end(), hwnd), s.z_order.end());
     s.windows.erase(hwnd);
+}
+
+void forget_windows_of(DWORD thread) {
+    std::vector<HWND> gone;
+    for (auto& [h, w] : state().windows) {
+        if (w->thread == thread) gone.push_back(h);
+    }
+    for (HWND h : gone) forget_window(h);
 }
 
 }  // namespace wm
@@ -498,25 +518,24 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
+namespace wm {
+
+// Moves a point by the window's screen origin, forward (client to screen) or back.
+static BOOL shift_by_origin(HWND hwnd, POINT* point, int direction) {
     auto l = lock();
     Window* w = find_window(hwnd);
     if (!w || !point) return FALSE;
     POINT o = screen_origin(*w);
-    point->x += o.x;
-    point->y += o.y;
+    point->x += direction * o.x;
+    point->y += direction * o.y;
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    auto l = lock();
-    Window* w = find_window(hwnd);
-    if (!w || !point) return FALSE;
-    POINT o = screen_origin(*w);
-    point->x -= o.x;
-    point->y -= o.y;
-    return TRUE;
-}
+}  // namespace wm
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) { return shift_by_origin(hwnd, point, 1); }
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) { return shift_by_origin(hwnd, point, -1); }
 
 HWND GetParent(HWND hwnd) {
     {
@@ -564,11 +583,18 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         Window* w = find_window(hwnd);
         if (!w) return FALSE;
         was_disabled = (w->style & WS_DISABLED) != 0;
-        if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
-        if (w->x11) x11::set_style(hwnd, w->style);
-        if (!enable && state().capture == hwnd) state().capture = 0;
     }
     if (was_disabled == !enable) return was_disabled ? TRUE : FALSE;
+    // A window that is being disabled gives up what it holds (its default handling ends the
+    // capture), so that a press it saw still ends with WM_CAPTURECHANGED.
+    if (!enable) call_proc(hwnd, WM_CANCELMODE, 0, 0);
+    {
+        auto l = lock();
+        Window* w = find_window(hwnd);
+        if (!w) return was_disabled ? TRUE : FALSE;
+        if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+        if (w->x11) x11::set_style(hwnd, w->style);
+    }
     call_proc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled ? TRUE : FALSE;
 }
@@ -828,29 +854,62 @@ HWND GetActiveWindow() {
     return state().active;
 }
 
-BOOL SetForegroundWindow(HWND hwnd) {
-    bool local = false, x = false;
-    {
+namespace wm {
+
+// The top-level window of a local window and whether an X window stands behind it; 0 when the
+// window is not this process's.
+static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
+    auto l = lock();
+    Window* w = find_window(hwnd);
+    if (!w) return 0;
+    HWND top = (w->style & WS_CHILD) ? top_level_of(hwnd) : hwnd;
+    Window* t = find_window(top);
+    if (!t) return 0;
+    x = t->x11;
+    if (thread) *thread = t->thread;
+    return top;
+}
+
+// Raises and focuses a local top-level window on the display, then activates it. A minimised
+// window is activated where it is: bringing it back is ShowWindow's business.
+static void bring_forward(HWND top, bool x) {
+    if (x) {
         auto l = lock();
-        Window* w = find_window(hwnd);
-        local = w != nullptr;
-        x = w && w->x11;
-        if (w && (w->style & WS_CHILD)) hwnd = top_level_of(hwnd);
+        Window* w = find_window(top);
+        if (w && !w->minimized) x11::raise_and_focus(top);
     }
-    if (local) {
-        if (x) {
-            auto l = lock();
-            x11::raise_and_focus(hwnd);
-        }
-        activate(hwnd);
+    activate(top);
+}
+
+}  // namespace wm
+
+HWND SetActiveWindow(HWND hwnd) {
+    bool x = false;
+    DWORD thread = 0;
+    HWND top = local_top_level(hwnd, x, &thread);
+    if (!top || thread != current_thread()) return 0;
+    HWND old = GetActiveWindow();
+    bring_forward(top, x);
+    return old;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    bool x = false;
+    if (HWND top = local_top_level(hwnd, x)) {
+        bring_forward(top, x);
         return TRUE;
     }
     return x11::available() && x11::activate_foreign(hwnd) ? TRUE : FALSE;
 }
 
 HWND GetForegroundWindow() {
+    HWND on_display = x11::available() ? x11::foreground_window() : 0;
+    if (on_display) return on_display;
+    // Nothing has the display's focus: this process's active window counts only when no X
+    // window stands behind it (else the display would name it).
     auto l = lock();
-    return state().active;
+    Window* w = find_window(state().active);
+    return w && !w->x11 ? w->hwnd : 0;
 }
 
 void broadcast_device_screen_change() {

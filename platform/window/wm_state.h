@@ -47,7 +47,10 @@ struct Window {
     bool erase = false;
     RECT update{};
     bool x11 = false;  // an X window stands behind it (its handle is the X window id)
-    bool mapped = false;
+    bool mapped = false;             // as the server last reported it
+    bool map_asked = false;          // this process's last request was to map it
+    unsigned long map_serial = 0;    // that request's serial: unmap reports from before it are stale
+    bool iconify_pending = false;    // a window manager was asked to iconify it and has not yet
 };
 
 // A message sent to a window of another thread (or arriving from another process): run on the
@@ -131,13 +134,23 @@ void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x);
 LRESULT call_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Runs every message sent to the calling thread so far.
 void process_sent();
-// Queues an item for the window's thread to run inside its message retrieval.
+// Queues an item for the window's thread to run inside its message retrieval; nothing when
+// that thread has ended.
 void queue_sent(DWORD thread, std::shared_ptr<SentMessage> item);
 // Adds an input message (mouse moves merge with a waiting move of the same window).
 void post_input(const MSG& msg);
 
-// Timers of the thread: the next due time in ms from now (-1: none).
-int next_timer_delay(DWORD thread);
+// The filters of GetMessageW and PeekMessageW: a message range (0, 0 = all) and a window (0 = all
+// of the thread, -1 = only messages without a window).
+inline bool in_range(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
+inline bool window_matches(HWND hwnd, HWND filter) {
+    if (filter == static_cast<HWND>(-1)) return hwnd == 0;
+    return filter == 0 || hwnd == filter;
+}
+
+// Timers of the thread that the filters let through: the next due time in ms from now (-1:
+// none), so that a retrieval waiting for other messages does not spin on a due timer.
+int next_timer_delay(DWORD thread, HWND filter, UINT min, UINT max);
 bool take_timer(DWORD thread, HWND filter, UINT min, UINT max, bool remove, MSG* msg);
 void drop_timers(HWND hwnd);
 
@@ -150,6 +163,9 @@ void register_builtin_classes();
 // Procedures of the built-in classes.
 LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Under the lock: the windows of a thread that ended go, without messages (no procedure can
+// run on a thread that is gone).
+void forget_windows_of(DWORD thread);
 // Marks part of a window (null: all of it) as needing WM_PAINT.
 void invalidate(HWND hwnd, const RECT* rect, bool erase);
 

@@ -114,8 +114,31 @@ HWND key_target(HWND top) {
     return focus && top_level_of(focus) == top ? focus : top;
 }
 
+void map_raised(Window* w, HWND hwnd, bool focus);
+
+// Where a top-level window's client area lies on the screen: a window manager that frames the
+// window reports it with a synthetic event in root coordinates, the server's own event is
+// relative to the parent (the frame, or the root).
+POINT screen_position(const XConfigureEvent& e) {
+    if (e.send_event || e.event == connection->root) return POINT{e.x, e.y};
+    int x = e.x, y = e.y;
+    ::Window child = 0;
+    XTranslateCoordinates(connection->display, e.window, connection->root, 0, 0, &x, &y, &child);
+    return POINT{x, y};
+}
+
+// A disabled window, or a child of a disabled one, takes no input (a modal box disables its
+// owner).
+bool takes_input(HWND hwnd) {
+    for (Window* w = local(hwnd); w; w = (w->style & WS_CHILD) ? local(w->parent) : nullptr) {
+        if (w->style & WS_DISABLED) return false;
+    }
+    return true;
+}
+
 void post_pointer(HWND top, UINT message, WPARAM keys, int x, int y, Time time, int x_root, int y_root) {
     HWND target = pointer_target(top, x, y);
+    if (!takes_input(target)) return;
     post_input(MSG{target, message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
                    static_cast<DWORD>(time), {x_root, y_root}});
 }
@@ -129,6 +152,19 @@ bool is_repeat_release(const XKeyEvent& e) {
     return next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time;
 }
 
+// Keys released while another client had the focus sent us no release: only the keys that are
+// still held count as down, else their next press would look like an auto-repeat.
+void forget_released_keys() {
+    if (connection->keys_down.empty()) return;
+    char held[32] = {};
+    XQueryKeymap(connection->display, held);
+    auto& down = connection->keys_down;
+    for (auto it = down.begin(); it != down.end();) {
+        bool still = *it < 256 && (held[*it / 8] & (1 << (*it % 8)));
+        it = still ? std::next(it) : down.erase(it);
+    }
+}
+
 void on_key(HWND top, XKeyEvent& e, bool press) {
     KeySym plain = XLookupKeysym(&e, 0);
     WPARAM vk = vk_from_keysym(plain);
@@ -140,6 +176,7 @@ void on_key(HWND top, XKeyEvent& e, bool press) {
     if (press && repeat) lparam |= 1 << 30;
     if (!press) lparam |= static_cast<LPARAM>(0xC0000000u);
     HWND target = key_target(top);
+    if (!takes_input(target)) return;
     MSG msg{target, press ? WM_KEYDOWN : WM_KEYUP, vk, lparam, static_cast<DWORD>(e.time), {e.x_root, e.y_root}};
     if (press) {
         char buf[16];
@@ -230,22 +267,41 @@ void on_event(XEvent& ev) {
     }
     case MapNotify:
         w->mapped = true;
-        if (connection->focus_on_map.erase(hwnd)) XSetInputFocus(connection->display, ev.xmap.window, RevertToPointerRoot, CurrentTime);
+        // Focus as asked when the window was shown: through the window manager where one runs
+        // (it may otherwise hand the focus on by its own rules), else directly.
+        if (connection->focus_on_map.erase(hwnd)) {
+            if (window_manager_running()) activate_foreign(hwnd);
+            else XSetInputFocus(connection->display, ev.xmap.window, RevertToPointerRoot, CurrentTime);
+        }
         break;
     case UnmapNotify:
         w->mapped = false;
+        // Unmapped after our last map request (by a window manager, say): mapping it again
+        // takes a new request.
+        if (ev.xany.serial >= w->map_serial) w->map_asked = false;
+        // An iconify that the window manager carried out only after the window was shown
+        // again: show it once more.
+        if (w->iconify_pending) {
+            w->iconify_pending = false;
+            if (w->visible && !w->minimized && !w->map_asked) map_raised(w, hwnd, state().active == hwnd);
+        }
         break;
     case ConfigureNotify: {
         int width = ev.xconfigure.width, height = ev.xconfigure.height;
-        if (width != w->rect.right - w->rect.left || height != w->rect.bottom - w->rect.top) {
-            w->rect.right = w->rect.left + width;
-            w->rect.bottom = w->rect.top + height;
-            invalidate(hwnd, nullptr, false);
+        bool resized = width != w->rect.right - w->rect.left || height != w->rect.bottom - w->rect.top;
+        if (!(w->style & WS_CHILD)) {
+            POINT at = screen_position(ev.xconfigure);
+            w->rect.left = at.x;
+            w->rect.top = at.y;
         }
+        w->rect.right = w->rect.left + width;
+        w->rect.bottom = w->rect.top + height;
+        if (resized) invalidate(hwnd, nullptr, false);
         break;
     }
     case FocusIn:
     case FocusOut:
+        if (ev.type == FocusIn) forget_released_keys();
         if (ev.xfocus.detail == NotifyInferior || ev.xfocus.detail == NotifyPointer) break;
         if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
         send_to_thread(hwnd, [hwnd, in = ev.type == FocusIn] {
@@ -389,18 +445,38 @@ void set_title(HWND hwnd, const std::u16string& title) {
 
 void set_style(HWND hwnd, DWORD style) { set_cardinal(hwnd, "_ORVANE_STYLE", style); }
 
+namespace {
+
+// Maps the window (raised), focusing it when the server reports it mapped. The decision
+// follows this process's own requests, not the server's last report, which may still be on its
+// way (a minimise followed at once by a restore).
+void map_raised(Window* w, HWND hwnd, bool focus) {
+    if (focus) connection->focus_on_map.insert(hwnd);
+    if (w) {
+        w->map_asked = true;
+        w->map_serial = NextRequest(connection->display);
+    }
+    XMapRaised(connection->display, hwnd);
+}
+
+void unmap(Window* w, HWND hwnd) {
+    connection->focus_on_map.erase(hwnd);
+    if (w) w->map_asked = false;
+    XUnmapWindow(connection->display, hwnd);
+}
+
+}  // namespace
+
 void show(HWND hwnd, bool visible, bool activate) {
     Display* d = connection->display;
     Window* w = local(hwnd);
     if (!visible) {
-        connection->focus_on_map.erase(hwnd);
-        XUnmapWindow(d, hwnd);
-    } else if (w && w->mapped) {
+        unmap(w, hwnd);
+    } else if (w && w->map_asked) {
         XRaiseWindow(d, hwnd);
         if (activate) raise_and_focus(hwnd);
     } else {
-        if (activate) connection->focus_on_map.insert(hwnd);
-        XMapRaised(d, hwnd);
+        map_raised(w, hwnd, activate);
     }
     XFlush(d);
 }
@@ -414,19 +490,26 @@ void move(HWND hwnd, const RECT& r) {
 void raise_and_focus(HWND hwnd) {
     Display* d = connection->display;
     Window* w = local(hwnd);
-    if (w && !w->mapped) {
-        connection->focus_on_map.insert(hwnd);
-        XMapRaised(d, hwnd);
-        XFlush(d);
-        return;
+    if (w && !w->map_asked) {
+        map_raised(w, hwnd, true);
+    } else if (w && !w->mapped) {
+        connection->focus_on_map.insert(hwnd);  // asked for and on its way
+    } else {
+        activate_foreign(hwnd);
     }
-    activate_foreign(hwnd);
+    XFlush(d);
 }
 
 void iconify(HWND hwnd) {
     Display* d = connection->display;
-    if (window_manager_running()) XIconifyWindow(d, hwnd, connection->screen);
-    else XUnmapWindow(d, hwnd);
+    Window* w = local(hwnd);
+    if (!window_manager_running()) {
+        unmap(w, hwnd);
+    } else if (w && w->map_asked) {
+        w->map_asked = false;
+        w->iconify_pending = true;
+        XIconifyWindow(d, hwnd, connection->screen);
+    }
     XFlush(d);
 }
 

@@ -317,6 +317,44 @@ bool activate_foreign(HWND hwnd) {
     return trapped_ok();
 }
 
+HWND foreground_window() {
+    auto l = lock();
+    if (!available()) return 0;
+    std::vector<unsigned char> data;
+    unsigned long n = 0;
+    if (window_manager_running() && read_property(root_window(), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, 1, data, &n) &&
+        n == 1) {
+        ::Window active = 0;
+        std::memcpy(&active, data.data(), sizeof active);
+        if (active) return static_cast<HWND>(active);
+    }
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy(), &focus, &revert);
+    // The focus may sit on a subwindow: the top-level window is the first one up that carries a
+    // class, or else the child of the root.
+    while (focus != None && focus != PointerRoot && focus != root_window()) {
+        Window* own = find_window(static_cast<HWND>(focus));
+        if (own && !(own->style & WS_CHILD)) return static_cast<HWND>(focus);
+        XClassHint hint{};
+        trap_errors();
+        Status has_class = XGetClassHint(dpy(), focus, &hint);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Status queried = XQueryTree(dpy(), focus, &root, &parent, &children, &count);
+        bool ok = trapped_ok();
+        if (has_class) {
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        if (children) XFree(children);
+        if (!ok || !queried) return 0;
+        if (has_class || parent == root_window()) return static_cast<HWND>(focus);
+        focus = parent;
+    }
+    return 0;
+}
+
 bool handle_client_message(void* event) {
     auto& e = *static_cast<XClientMessageEvent*>(event);
     if (e.message_type == atom("_ORVANE_COPYDATA_ACK")) {

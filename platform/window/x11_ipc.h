@@ -36,6 +36,9 @@ bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT
 bool post_foreign(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Asks the window manager (or the server) to make the window the active one.
 bool activate_foreign(HWND hwnd);
+// The top-level window that the window manager calls active, else the one holding the input
+// focus; 0 when none does.
+HWND foreground_window();
 
 // Called by the event pump with a ClientMessage; true when it was an IPC message.
 bool handle_client_message(void* xclient_event);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <future>
 #include <thread>
 
 namespace {
@@ -18,8 +20,9 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 TEST(MessageOrder, PostedThenInputThenQuitThenPaintThenTimer) {
     HWND w = make_window();
     drain();
-    SetTimer(w, 1, 10, nullptr);
-    sleep_ms(30);
+    // A long period: the timer must not come due a second time while the queue is drained.
+    SetTimer(w, 1, 200, nullptr);
+    sleep_ms(250);
     InvalidateRect(w, nullptr, FALSE);
     {
         auto l = wm::lock();
@@ -98,6 +101,39 @@ TEST(MessageFilters, QuitIsTakenWhateverTheFilter) {
     EXPECT_EQ(msg.message, WM_QUIT);
 }
 
+TEST(MessageFilters, ADueTimerThatTheFiltersExcludeDoesNotEndTheWait) {
+    HWND w = make_window();
+    HWND other = make_window();
+    drain();
+    SetTimer(w, 1, 10, nullptr);
+    sleep_ms(30);
+    {
+        auto l = wm::lock();
+        DWORD me = GetWindowThreadProcessId(w, nullptr);
+        struct Case {
+            HWND window;
+            UINT min, max;
+            int delay;
+        };
+        for (Case c : {Case{0, 0, 0, 0}, Case{w, WM_TIMER, WM_TIMER, 0}, Case{w, WM_USER, WM_USER, -1},
+                       Case{other, 0, 0, -1}, Case{static_cast<HWND>(-1), 0, 0, -1}})
+            EXPECT_EQ(wm::next_timer_delay(me, c.window, c.min, c.max), c.delay) << c.window << " " << c.min;
+    }
+    // Waiting for another message while the timer is due: no spinning meanwhile.
+    std::thread poster([w] {
+        sleep_ms(300);
+        PostMessageW(w, WM_USER + 3, 0, 0);
+    });
+    std::clock_t cpu = std::clock();
+    MSG msg{};
+    ASSERT_TRUE(GetMessageW(&msg, w, WM_USER + 3, WM_USER + 3));
+    double used = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    poster.join();
+    EXPECT_LT(used, 0.15) << "seconds of processor time while waiting";
+    EXPECT_TRUE(PeekMessageW(&msg, w, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the timer is still there";
+    KillTimer(w, 1);
+}
+
 TEST(MessageFilters, PaintStaysUntilValidatedAndMerges) {
     HWND w = make_window();
     drain();
@@ -123,15 +159,16 @@ TEST(MessageFilters, PaintStaysUntilValidatedAndMerges) {
 TEST(Timers, LateTimerGivesOneMessageAndKillStopsIt) {
     HWND w = make_window();
     drain();
-    EXPECT_EQ(SetTimer(w, 1, 10, nullptr), 1u);
-    sleep_ms(60);
+    // Three periods late; the period is long enough that taking the message never lasts one.
+    EXPECT_EQ(SetTimer(w, 1, 100, nullptr), 1u);
+    sleep_ms(350);
     MSG msg{};
     int timers = 0;
     while (PeekMessageW(&msg, w, WM_TIMER, WM_TIMER, PM_REMOVE)) ++timers;
     EXPECT_EQ(timers, 1) << "a late timer merges into one WM_TIMER";
     EXPECT_EQ(msg.wParam, 1u);
     EXPECT_TRUE(KillTimer(w, 1));
-    sleep_ms(20);
+    sleep_ms(150);
     EXPECT_FALSE(PeekMessageW(&msg, w, WM_TIMER, WM_TIMER, PM_REMOVE));
     EXPECT_FALSE(KillTimer(w, 1));
 }
@@ -164,6 +201,16 @@ TEST(Timers, DispatchCallsTheTimerProcedure) {
     DispatchMessageW(&msg);
     EXPECT_EQ(callbacks.load(), 1);
     KillTimer(w, 2);
+    // A thread timer (no window) calls its procedure too.
+    UINT_PTR id = SetTimer(0, 0, 10, timer_callback);
+    ASSERT_NE(id, 0u);
+    sleep_ms(20);
+    ASSERT_TRUE(PeekMessageW(&msg, static_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, 0u);
+    EXPECT_EQ(msg.wParam, id);
+    DispatchMessageW(&msg);
+    EXPECT_EQ(callbacks.load(), 2);
+    EXPECT_TRUE(KillTimer(0, id));
 }
 
 TEST(Threads, PostFromAnotherThreadWakesGetMessage) {
@@ -200,6 +247,21 @@ TEST(Threads, SentMessageRunsOnTheWindowsThreadBeforePostedOnes) {
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0], WM_USER + 100) << "handled inside GetMessageW, before the posted message came out";
     EXPECT_EQ(answer.load(), this_thread_tag());
+}
+
+TEST(Threads, WindowsOfAThreadThatEndedAreGone) {
+    HWND orphan = 0;
+    std::thread([&] { orphan = make_window(WS_VISIBLE); }).join();
+    ASSERT_NE(orphan, 0u);
+    EXPECT_FALSE(IsWindow(orphan));
+    EXPECT_NE(GetActiveWindow(), orphan);
+    EXPECT_FALSE(PostMessageW(orphan, WM_USER, 0, 0));
+    // Detached: should the send wait for ever, the test still ends (and fails).
+    auto answer = std::make_shared<std::promise<LRESULT>>();
+    std::future<LRESULT> got = answer->get_future();
+    std::thread([answer, orphan] { answer->set_value(SendMessageW(orphan, WM_USER + 100, 0, 0)); }).detach();
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "a send to it does not wait for ever";
+    EXPECT_EQ(got.get(), 0);
 }
 
 TEST(Threads, SendWithinTheThreadCallsAtOnce) {

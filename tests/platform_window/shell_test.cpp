@@ -2,6 +2,7 @@
 #include "platform/gapi.h"
 #include "platform/shell.h"
 #include "platform/window.h"
+#include "window_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -54,3 +55,15 @@ TEST(GameInput, OpenAndCloseKeepOneState) {
 }
 
 TEST(MessageBoxes, HeadlessAnswersOkAtOnce) { EXPECT_EQ(MessageBoxW(0, u"text", u"Brisavel", MB_OK), IDOK); }
+
+TEST(MessageBoxes, TheActiveWindowLosesItsCaptureFirst) {
+    HWND active = make_window(WS_VISIBLE);
+    ASSERT_EQ(GetActiveWindow(), active);
+    SetCapture(active);
+    Recorder::get().clear();
+    EXPECT_EQ(MessageBoxW(0, u"text", u"Brisavel", MB_OK), IDOK);
+    std::vector<UINT> want{WM_CANCELMODE, WM_CAPTURECHANGED};
+    EXPECT_EQ(Recorder::get().messages(), want) << "a press in progress ends as cancelled";
+    EXPECT_EQ(GetCapture(), 0u);
+    DestroyWindow(active);
+}

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -205,6 +208,80 @@ TEST(WindowCapture, CaptureChangesAreSentBeforeTheCallReturns) {
     EXPECT_EQ(GetCapture(), 0u);
     EXPECT_TRUE(ReleaseCapture());
     EXPECT_TRUE(Recorder::get().take().empty()) << "no capture, no message";
+}
+
+TEST(WindowCapture, DisablingTheCapturingWindowEndsTheCaptureFirst) {
+    HWND a = make_window();
+    HWND b = make_window();
+    SetCapture(a);
+    Recorder::get().clear();
+    EXPECT_FALSE(EnableWindow(b, FALSE)) << "b was enabled";
+    EXPECT_EQ(GetCapture(), a) << "only the capturing window gives it up";
+    std::vector<UINT> want{WM_CANCELMODE, WM_ENABLE};
+    EXPECT_EQ(Recorder::get().messages(), want);
+    EXPECT_FALSE(EnableWindow(a, FALSE));
+    want = {WM_CANCELMODE, WM_CAPTURECHANGED, WM_ENABLE};
+    EXPECT_EQ(Recorder::get().messages(), want) << "the press it saw still ends";
+    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_FALSE(IsWindowEnabled(a));
+    EXPECT_TRUE(EnableWindow(a, FALSE)) << "already disabled";
+    EXPECT_TRUE(Recorder::get().take().empty());
+    EXPECT_TRUE(EnableWindow(a, TRUE));
+    want = {WM_ENABLE};
+    EXPECT_EQ(Recorder::get().messages(), want);
+    EXPECT_TRUE(IsWindowEnabled(a));
+}
+
+TEST(WindowActivation, SetActiveWindowAnswersTheWindowActiveBefore) {
+    HWND a = make_window(WS_VISIBLE);
+    HWND b = make_window(WS_VISIBLE);
+    HWND child = make_window(WS_CHILD | WS_VISIBLE, b);
+    HWND elsewhere = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    bool made = false, done = false;
+    std::thread other([&] {
+        HWND w = make_window();
+        std::unique_lock<std::mutex> l(m);
+        elsewhere = w;
+        made = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return done; });
+        DestroyWindow(w);
+    });
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return made; });
+    }
+    SetForegroundWindow(b);
+    struct Case {
+        HWND target;
+        HWND answer;  // the window active before
+        HWND active;  // the window active after
+    };
+    for (Case c : {Case{a, b, a}, Case{child, a, b}, Case{0x1234, 0, b}, Case{elsewhere, 0, b}}) {
+        Recorder::get().clear();
+        EXPECT_EQ(SetActiveWindow(c.target), c.answer) << c.target;
+        EXPECT_EQ(GetActiveWindow(), c.active) << c.target;
+        std::vector<Seen> activations;
+        for (const Seen& s : Recorder::get().take())
+            if (s.message == WM_ACTIVATE) activations.push_back(s);
+        if (c.answer == 0) {
+            EXPECT_TRUE(activations.empty()) << c.target;
+            continue;
+        }
+        ASSERT_EQ(activations.size(), 2u) << c.target;
+        EXPECT_EQ(activations[0].hwnd, c.answer);
+        EXPECT_EQ(LOWORD(activations[0].wparam), WA_INACTIVE);
+        EXPECT_EQ(activations[1].hwnd, c.active);
+        EXPECT_EQ(LOWORD(activations[1].wparam), WA_ACTIVE);
+    }
+    {
+        std::lock_guard<std::mutex> l(m);
+        done = true;
+    }
+    cv.notify_all();
+    other.join();
 }
 
 TEST(WindowEnumeration, TopLevelWindowsOnlyTopmostFirst) {

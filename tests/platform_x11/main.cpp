@@ -3,10 +3,12 @@
 #include "x11_test_env.h"
 
 #include "platform/device.h"
+#include "platform/window/input_injection.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,17 @@ std::string read_first_line(const std::filesystem::path& file) {
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+// ORV_TEST_WINDOW_MANAGER names a window manager to run on the private display ("openbox"), so
+// that the paths for a managed desktop (reparented windows, _NET_ACTIVE_WINDOW, iconify) are
+// tried too. The tests wait until it announces itself.
+void start_window_manager() {
+    const char* wm = std::getenv("ORV_TEST_WINDOW_MANAGER");
+    if (!wm || !*wm) return;
+    if (std::system((std::string(wm) + " >/dev/null 2>&1 &").c_str()) != 0) return;
+    for (int i = 0; i < 100 && !input_injection::window_manager_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 // Xvfb chooses a free display itself (-displayfd), so that test processes started side by side
@@ -47,6 +60,7 @@ bool start_private_display() {
     if (number.empty()) return false;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     unsetenv("ORVANE_HEADLESS");
+    start_window_manager();
     return true;
 }
 

@@ -58,6 +58,13 @@ HWND own_window(int width = 200, int height = 200) {
     return w;
 }
 
+// Moves the pointer to a point of a window's client area (a window manager may have moved it).
+bool point_at(HWND w, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    return input_injection::move_pointer(p.x, p.y);
+}
+
 std::vector<UINT> kinds(UINT lo, UINT hi) {
     std::vector<UINT> out;
     for (const MSG& m : received())
@@ -199,9 +206,9 @@ TEST(X11CopyData, HungReceiverCannotHoldTheSender) {
 
 TEST(X11Input, ClickArrivesAsDownMoveUpWithServerTimes) {
     HWND w = own_window();
-    ASSERT_TRUE(input_injection::move_pointer(50, 60));
+    ASSERT_TRUE(point_at(w, 50, 60));
     ASSERT_TRUE(input_injection::button(true));
-    ASSERT_TRUE(input_injection::move_pointer(70, 80));
+    ASSERT_TRUE(point_at(w, 70, 80));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(input_injection::button(false));
     ASSERT_TRUE(pump_until([] {
@@ -270,6 +277,34 @@ TEST(X11Input, HeldKeyRepeatsWithBit30AndTypesCharacters) {
     DestroyWindow(w);
 }
 
+TEST(X11Input, KeyReleasedInAnotherProcessIsNotHeldHere) {
+    HWND own = own_window();
+    Peer peer({"window", "KeyPeer", "keys"});
+    HWND other = peer_window(peer);
+    ASSERT_NE(other, 0u);
+    auto bring = [](HWND target, HWND active_here) {
+        SetForegroundWindow(target);
+        return pump_until([=] { return GetForegroundWindow() == target && GetActiveWindow() == active_here; });
+    };
+    ASSERT_TRUE(bring(own, own));
+    ASSERT_TRUE(input_injection::key('M', true));
+    ASSERT_TRUE(pump_until([] { return !kinds(WM_KEYDOWN, WM_KEYDOWN).empty(); }));
+    ASSERT_TRUE(bring(other, 0));
+    ASSERT_TRUE(input_injection::key('M', false));  // the release goes to the other process
+    pump_for(50);
+    ASSERT_TRUE(bring(own, own));
+    received().clear();
+    ASSERT_TRUE(input_injection::key('M', true));
+    ASSERT_TRUE(input_injection::key('M', false));
+    ASSERT_TRUE(pump_until([] { return !kinds(WM_KEYUP, WM_KEYUP).empty(); }));
+    auto down = std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_KEYDOWN; });
+    ASSERT_NE(down, received().end());
+    EXPECT_EQ(down->lParam & (1 << 30), 0) << "a new press, not an auto-repeat";
+    PostMessageW(other, WM_CLOSE, 0, 0);
+    peer.wait_for("exit");
+    DestroyWindow(own);
+}
+
 TEST(X11Input, GameInputGrabsTheKeyboardWhileOpen) {
     HWND w = own_window();
     EXPECT_FALSE(input_injection::keyboard_grabbed_elsewhere());
@@ -296,6 +331,48 @@ TEST(X11Windows, CloseRequestAndScreenChangeReachTheProcedure) {
     peer.wait_for("exit");
 }
 
+TEST(X11Windows, ForegroundIsTheDisplaysWhicheverProcessOwnsIt) {
+    HWND own = own_window(80, 80);
+    EXPECT_EQ(GetForegroundWindow(), own);
+    Peer peer({"window", "ForegroundPeer", "foreground"});
+    HWND other = peer_window(peer);
+    ASSERT_NE(other, 0u);
+    struct Case {
+        HWND target;
+        HWND active_here;  // this process's active window afterwards
+    };
+    for (Case c : {Case{other, 0}, Case{own, own}, Case{other, 0}}) {
+        EXPECT_TRUE(SetForegroundWindow(c.target)) << c.target;
+        EXPECT_TRUE(pump_until([&] { return GetForegroundWindow() == c.target && GetActiveWindow() == c.active_here; }))
+            << "foreground " << GetForegroundWindow() << " active " << GetActiveWindow() << ", wanted " << c.target;
+    }
+    PostMessageW(other, WM_CLOSE, 0, 0);
+    peer.wait_for("exit");
+    DestroyWindow(own);
+}
+
+TEST(X11Input, DisabledWindowTakesNoInput) {
+    HWND w = own_window();
+    auto click_and_key = [w] {
+        point_at(w, 40, 40);
+        input_injection::button(true);
+        input_injection::button(false);
+        input_injection::key('K', true);
+        input_injection::key('K', false);
+    };
+    EnableWindow(w, FALSE);
+    click_and_key();
+    pump_for(300);
+    EXPECT_TRUE(kinds(WM_LBUTTONDOWN, WM_LBUTTONUP).empty());
+    EXPECT_TRUE(kinds(WM_KEYDOWN, WM_KEYUP).empty());
+    EnableWindow(w, TRUE);
+    click_and_key();
+    EXPECT_TRUE(pump_until([] { return !kinds(WM_KEYUP, WM_KEYUP).empty(); }));
+    std::vector<UINT> want{WM_LBUTTONDOWN, WM_LBUTTONUP};
+    EXPECT_EQ(kinds(WM_LBUTTONDOWN, WM_LBUTTONUP), want);
+    DestroyWindow(w);
+}
+
 TEST(X11MessageBox, DialogIsFoundByEnumerationAndEndsWithEnter) {
     Peer peer({"msgbox", "Brisavel"});
     std::string pid = peer.wait_for("pid");
@@ -318,6 +395,66 @@ TEST(X11MessageBox, DialogIsFoundByEnumerationAndEndsWithEnter) {
     input_injection::key(VK_RETURN, false);
     EXPECT_EQ(peer.wait_for("result"), "1");
     EXPECT_TRUE(pump_until([dialog] { return !IsWindow(dialog); }));
+}
+
+namespace {
+// Drives a message box of this process from a thread timer, which its modal loop dispatches:
+// a click on the disabled owner, then a click on OK (or, should that miss, a close request).
+struct BoxDriver {
+    HWND owner = 0;
+    HWND dialog = 0;
+    int step = 0;
+    int ticks = 0;
+    bool owner_disabled = false;
+    bool closed_instead = false;
+};
+BoxDriver* driver = nullptr;
+
+void click(int x, int y) {
+    input_injection::move_pointer(x, y);
+    input_injection::button(true);
+    input_injection::button(false);
+}
+
+void drive_box(HWND, UINT, UINT_PTR, DWORD) {
+    BoxDriver& d = *driver;
+    ++d.ticks;
+    if (!d.dialog) d.dialog = FindWindowW(u"Dialog", u"Clicky");
+    if (!d.dialog || !window_is_mapped(d.dialog)) return;
+    if (d.step == 0) {
+        d.owner_disabled = !IsWindowEnabled(d.owner);
+        POINT p{50, 50};
+        ClientToScreen(d.owner, &p);
+        click(p.x, p.y);
+        d.step = 1;
+    } else if (d.step == 1) {
+        RECT r{};
+        GetWindowRect(d.dialog, &r);
+        click((r.left + r.right) / 2, r.bottom - 12 - 16);  // the middle of the OK button
+        d.step = 2;
+    } else if (d.ticks > 200) {
+        d.closed_instead = true;
+        PostMessageW(d.dialog, WM_CLOSE, 0, 0);
+    }
+}
+}  // namespace
+
+TEST(X11MessageBox, ClickOnOkEndsItWhileTheOwnerTakesNoInput) {
+    HWND owner = own_window();
+    BoxDriver d;
+    d.owner = owner;
+    driver = &d;
+    UINT_PTR timer = SetTimer(0, 0, 30, drive_box);
+    int result = MessageBoxW(owner, u"Click me", u"Clicky", MB_OK);
+    KillTimer(0, timer);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(d.step, 2);
+    EXPECT_FALSE(d.closed_instead) << "the click on OK ended it";
+    EXPECT_TRUE(d.owner_disabled);
+    EXPECT_TRUE(IsWindowEnabled(owner)) << "enabled again afterwards";
+    EXPECT_TRUE(kinds(WM_LBUTTONDOWN, WM_LBUTTONUP).empty()) << "the owner took no click meanwhile";
+    EXPECT_FALSE(IsWindow(d.dialog));
+    DestroyWindow(owner);
 }
 
 TEST(X11Present, PixelsRoundTripThroughTheWindow) {
@@ -388,4 +525,46 @@ TEST(X11Windows, MinimizeLeavesTheScreenButNotTheTaskList) {
     ShowWindow(w, SW_RESTORE);
     EXPECT_TRUE(pump_until([w] { return window_is_mapped(w) && GetForegroundWindow() == w; }));
     DestroyWindow(w);
+}
+
+TEST(X11Windows, AMinimisedWindowStaysDownWhenTheActiveOneGoes) {
+    HWND down = own_window(60, 60);
+    ShowWindow(down, SW_MINIMIZE);
+    ASSERT_TRUE(pump_until([down] { return !window_is_mapped(down); }));
+    HWND active = own_window(70, 70);
+    for (int away : {SW_HIDE, SW_MINIMIZE}) {
+        ShowWindow(active, SW_SHOW);
+        ASSERT_TRUE(pump_until([active] { return window_is_mapped(active) && GetActiveWindow() == active; })) << away;
+        ShowWindow(active, away);
+        pump_for(200);
+        EXPECT_FALSE(window_is_mapped(down)) << "not brought back by " << away;
+        EXPECT_NE(GetActiveWindow(), down) << away;
+    }
+    DestroyWindow(active);
+    pump_for(100);
+    EXPECT_FALSE(window_is_mapped(down)) << "nor by the destruction";
+    EXPECT_TRUE(SetForegroundWindow(down));
+    pump_for(200);
+    EXPECT_FALSE(window_is_mapped(down)) << "activated where it is";
+    EXPECT_NE(GetForegroundWindow(), down) << "not mapped and focused on the display";
+    EXPECT_EQ(GetActiveWindow(), down);
+    ShowWindow(down, SW_RESTORE);
+    EXPECT_TRUE(pump_until([down] { return window_is_mapped(down) && GetForegroundWindow() == down; }));
+    DestroyWindow(down);
+}
+
+TEST(X11Windows, ShownAgainBeforeTheServerReportsTheHideStaysOnTheScreen) {
+    struct Case {
+        int away;
+        int back;
+    };
+    for (Case c : {Case{SW_MINIMIZE, SW_RESTORE}, Case{SW_HIDE, SW_SHOW}, Case{SW_MINIMIZE, SW_SHOWNORMAL}}) {
+        HWND w = own_window(80, 80);
+        ShowWindow(w, c.away);
+        ShowWindow(w, c.back);
+        EXPECT_TRUE(pump_until([w] { return window_is_mapped(w) && GetForegroundWindow() == w; })) << c.away;
+        pump_for(200);
+        EXPECT_TRUE(window_is_mapped(w)) << c.away << " then " << c.back;
+        DestroyWindow(w);
+    }
 }
