@@ -240,3 +240,26 @@ DeviceScreen device_screen() {
     RegCloseKey(key);
     return screen;
 }
+
+bool device_set_screen(const DeviceScreen& screen) {
+    HKEY key = 0;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Device", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const struct {
+        const char16_t* name;
+        int value;
+    } values[] = {{u"ScreenWidth", screen.width},
+                  {u"ScreenHeight", screen.height},
+                  {u"ScreenDpi", screen.dpi},
+                  {u"Orientation", screen.orientation}};
+    bool stored = true;
+    for (const auto& v : values) {
+        const DWORD data = static_cast<DWORD>(v.value);
+        stored = RegSetValueExW(key, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+                     ERROR_SUCCESS &&
+                 stored;
+    }
+    RegCloseKey(key);
+    return stored;
+}

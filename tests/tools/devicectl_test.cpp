@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/registry.h"
 #include "tests/support/temp_device.h"
 
@@ -107,6 +108,19 @@ TEST(Devicectl, ListDeleteAndRootOption) {
     EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Log"}).out, "3\n");
 }
 
+TEST(Devicectl, ScreenIsReadAndChanged) {
+    TempDevice device;
+    EXPECT_EQ(devicectl(device, {"screen"}).out, "480 640 192 0\n");
+    EXPECT_EQ(devicectl(device, {"screen", "640", "480"}).code, 0);
+    EXPECT_EQ(devicectl(device, {"screen"}).out, "640 480 192 0\n");
+    EXPECT_EQ(devicectl(device, {"screen", "240", "320", "96", "1"}).code, 0);
+    const DeviceScreen screen = device_screen();
+    EXPECT_EQ(screen.width, 240);
+    EXPECT_EQ(screen.height, 320);
+    EXPECT_EQ(screen.dpi, 96);
+    EXPECT_EQ(screen.orientation, 1);
+}
+
 TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
     TempDevice device;
     devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"});
@@ -128,6 +142,11 @@ TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
         {{"reg", "get", kOrvane}, 2, "usage"},
         {{"reg", "frobnicate"}, 2, "unknown registry action"},
         {{"teleport"}, 2, "unknown verb 'teleport'"},
+        {{"screen", "480"}, 2, "usage"},
+        {{"screen", "0", "640"}, 2, "width and height"},
+        {{"screen", "480", "640x"}, 2, "width and height"},
+        {{"screen", "480", "640", "0"}, 2, "dpi"},
+        {{"screen", "480", "640", "192", "4"}, 2, "orientation"},
     };
     for (const Case& c : cases) {
         const Result got = devicectl(device, c.arguments);

@@ -8,10 +8,11 @@
 #include "platform/device.h"
 #include "tools/devicectl/console.h"
 #include "tools/devicectl/registry_verb.h"
+#include "tools/devicectl/screen_verb.h"
 
 namespace {
 
-const Verb* const kVerbs[] = {&kRegistryVerb};
+const Verb* const kVerbs[] = {&kRegistryVerb, &kScreenVerb};
 
 int usage() {
     std::cerr << "usage: devicectl [--root DIR] <verb> ...\n";

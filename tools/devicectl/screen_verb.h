@@ -1,0 +1,5 @@
+#pragma once
+// "devicectl screen [WIDTH HEIGHT [DPI [ORIENTATION]]]": the device screen.
+#include "tools/devicectl/console.h"
+
+extern const Verb kScreenVerb;
