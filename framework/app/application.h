@@ -1,0 +1,110 @@
+#pragma once
+// The user-interface application: the form stack, the per-frame step and rendering, input
+// forwarding to the top form, and the one listener told about the window's events. It owns the
+// window host and registers the standard element types.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/singleton.h"
+#include "framework/app/frame_meter.h"
+#include "framework/app/input_event.h"
+#include "framework/app/screen_params.h"
+#include "framework/graphics/color.h"
+#include "framework/graphics/font.h"
+#include "framework/graphics/render_surface.h"
+#include "platform/types.h"
+
+class ApplicationListener;
+class FormElement;
+class GameBase;
+class Surface565;
+class Transition;
+
+struct FormEntry {
+    FormElement* form;  // not owned
+    bool overlay;
+};
+
+// Dimming of the picture beneath an overlay: 256 full brightness, 128 half, 16 a painted frame.
+constexpr std::int32_t FADE_FULL = 256;
+constexpr std::int32_t FADE_OVERLAY = 128;
+constexpr std::int32_t FADE_STEP = 16;
+
+class Application : public Singleton<Application> {
+public:
+    explicit Application(const std::u16string& name);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The running-instance hand-over; they need no object. True from the open bracket when a
+    // running instance took the command line (or its message box came to the front).
+    static bool show_running_instance_open_bracket(const std::u16string& command_line,
+                                                   const std::u16string& application_name);
+    static BOOL EnumProc(HWND window, LPARAM user);
+    static void show_running_instance_close_bracket();
+
+    // The form stack.
+    void show_form(FormElement* form, bool overlay, bool animate);
+    bool close_form(FormElement* form, bool animate);
+    void tick(double dt);
+    bool needs_redraw(bool animate) const;
+    void render(RenderSurface& target);
+    void fit_form(FormElement* form);
+    void size_form(FormElement* form);
+    int top_opaque_form() const;
+
+    bool key_event(const KeyEvent& event);
+    bool char_event(const std::u16string& character);
+    bool mouse_button(const PointerEvent& event);
+    void mouse_move(const PointerEvent& event);
+
+    // Window and display.
+    int run();
+    void set_fullscreen(std::int32_t orientation);
+    void set_windowed(bool with_menu_bar);
+    void set_gx_input(bool on);
+    void snapshot_screen();
+    ScreenParams client_rect();
+    void pause();
+    void minimize();
+    void bring_to_front();
+    void quit();
+
+    ApplicationListener* get_listener() const { return listener; }
+    void set_listener(ApplicationListener* l) { listener = l; }
+    GameBase& window_host() { return *game_base; }
+    const std::u16string& get_name() const { return name; }
+    void set_background_color(Rgba colour) { background_color = colour; }
+
+    // What the frame renderer and the window host look at.
+    const std::vector<FormEntry>& form_stack() const { return forms; }
+    bool forms_empty() const { return forms.empty(); }
+    std::int32_t fade() const { return fade_level; }
+    const RenderSurface& background_picture() const { return background; }
+    Transition* running_transition() const { return transition.get(); }
+    void request_redraw() { redraw = true; }
+    // Replaces the background picture with a copy of the bitmap.
+    void take_background(const Surface565& picture);
+
+private:
+    void paint_frame_meter(RenderSurface& target);
+    void delete_transition();
+    void notify_shown(FormElement* form);
+    void notify_closed(FormElement* form);
+
+    Rgba background_color{0, 0, 0, 255};
+    ApplicationListener* listener = nullptr;
+    std::u16string name;
+    std::vector<FormEntry> forms;
+    RenderSurface background;
+    std::int32_t fade_level = FADE_FULL;
+    std::unique_ptr<Transition> transition;
+    std::unique_ptr<GameBase> game_base;
+    FontHandle default_font;
+    FrameMeter frame_ticks;
+    bool redraw = true;
+    bool animating = true;
+};

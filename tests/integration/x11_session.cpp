@@ -1,0 +1,195 @@
+#include "x11_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+int channel(unsigned long pixel, unsigned long mask) {
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+X11Session::X11Session() { display_ = XOpenDisplay(nullptr); }
+
+X11Session::~X11Session() {
+    if (display_)
+        XCloseDisplay(dpy(display_));
+}
+
+std::vector<unsigned long> X11Session::windows_of_class(const std::string& class_name) {
+    std::vector<unsigned long> found;
+    Display* d = dpy(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XClassHint hint{};
+        if (!XGetClassHint(d, children[i], &hint))
+            continue;
+        const bool match = (hint.res_class && class_name == hint.res_class) || (hint.res_name && class_name == hint.res_name);
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+        if (match)
+            found.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+unsigned long X11Session::wait_for_window(const std::string& class_name, int timeout_ms) {
+    unsigned long window = 0;
+    wait_until(
+        [&] {
+            for (unsigned long w : windows_of_class(class_name)) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(dpy(display_), w, &attributes) && attributes.map_state == IsViewable) {
+                    window = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout_ms);
+    return window;
+}
+
+std::string X11Session::title(unsigned long window) {
+    Display* d = dpy(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    const Atom utf8_name = XInternAtom(d, "_NET_WM_NAME", False);
+    if (XGetWindowProperty(d, window, utf8_name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        text.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        if (!text.empty())
+            return text;
+    }
+    char* name = nullptr;
+    if (XFetchName(d, window, &name) && name) {
+        text = name;
+        XFree(name);
+    }
+    return text;
+}
+
+std::vector<X11Session::Rgb> X11Session::read_pixels(unsigned long window, int& width, int& height) {
+    std::vector<Rgb> pixels;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy(display_), window, &attributes))
+        return pixels;
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image = XGetImage(dpy(display_), window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            pixels.push_back({channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask)});
+        }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void X11Session::raise(unsigned long window) {
+    XRaiseWindow(dpy(display_), window);
+    XSync(dpy(display_), False);
+}
+
+void X11Session::click(unsigned long window, int x, int y) {
+    Display* d = dpy(display_);
+    raise(window);
+    Window child = 0;
+    int root_x = 0, root_y = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    sleep_ms(30);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
+void X11Session::key(unsigned long keysym) {
+    Display* d = dpy(display_);
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XSync(d, False);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+}
+
+void X11Session::focus(unsigned long window) {
+    raise(window);
+    XSetInputFocus(dpy(display_), window, RevertToParent, CurrentTime);
+    XSync(dpy(display_), False);
+}
+
+void X11Session::request_close(unsigned long window) {
+    Display* d = dpy(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
+void X11Session::sync() { XSync(dpy(display_), False); }
+
+ScreenTurn::ScreenTurn() {
+    const char* display = std::getenv("DISPLAY");
+    std::string name = std::string("orv-screen-turn-") + (display ? display : "none");
+    for (char& c : name)
+        if (c == ':' || c == '/')
+            c = '_';
+    path_ = (std::filesystem::temp_directory_path() / name).string();
+    // Creating a folder is atomic: whoever creates it holds the turn. A turn older than two
+    // minutes belongs to a test that died.
+    for (;;) {
+        std::error_code error;
+        if (std::filesystem::create_directory(path_, error))
+            return;
+        const auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(path_, error);
+        if (!error && age > std::chrono::minutes(2))
+            std::filesystem::remove(path_, error);
+        sleep_ms(50);
+    }
+}
+
+ScreenTurn::~ScreenTurn() {
+    std::error_code error;
+    std::filesystem::remove(path_, error);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The test's own connection to the X server: finding a program's window by its class, reading
+// its pixels back and driving it with XTEST as a person would.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class X11Session {
+public:
+    X11Session();  // connects to $DISPLAY; ok() tells whether that worked
+    ~X11Session();
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+
+    // Top-level windows (children of the root) whose WM_CLASS names the class.
+    std::vector<unsigned long> windows_of_class(const std::string& class_name);
+    // Waits until a mapped window of the class exists; 0 after the time-out.
+    unsigned long wait_for_window(const std::string& class_name, int timeout_ms);
+    std::string title(unsigned long window);
+
+    struct Rgb {
+        int r, g, b;
+    };
+    // The window's pixels as 8-bit channels, row by row; empty when they cannot be read.
+    std::vector<Rgb> read_pixels(unsigned long window, int& width, int& height);
+
+    // Pointer and keys through XTEST, in window coordinates.
+    void click(unsigned long window, int x, int y);
+    // Puts the window on top of every other (other tests' windows share the screen).
+    void raise(unsigned long window);
+    void key(unsigned long keysym);
+    void focus(unsigned long window);
+    // The window manager's close request (WM_DELETE_WINDOW).
+    void request_close(unsigned long window);
+    void sync();
+
+private:
+    void* display_ = nullptr;
+};
+
+// Tests that drive the shared screen take turns: one holder per display at a time.
+class ScreenTurn {
+public:
+    ScreenTurn();
+    ~ScreenTurn();
+    ScreenTurn(const ScreenTurn&) = delete;
+    ScreenTurn& operator=(const ScreenTurn&) = delete;
+
+private:
+    std::string path_;
+};
+
+// Waits until the predicate holds, polling; false after the time-out.
+template <class Pred>
+bool wait_until(Pred pred, int timeout_ms);
+void sleep_ms(int ms);
+
+template <class Pred>
+bool wait_until(Pred pred, int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+        if (pred())
+            return true;
+        sleep_ms(20);
+    }
+    return pred();
+}
