@@ -61,3 +61,21 @@ function(orv_fuzz name source)
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# orv_add_subfolders(): every folder below the current one that has its own CMakeLists.txt.
+function(orv_add_subfolders)
+  file(GLOB subdirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${subdirs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# orv_include_parts(): every <name>.cmake of the current folder, each adding its own targets.
+macro(orv_include_parts)
+  file(GLOB orv_parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  foreach(orv_part ${orv_parts})
+    include(${orv_part})
+  endforeach()
+endmacro()
