@@ -59,7 +59,11 @@ void Application::fit_form(FormElement* form) {
     const ScreenParams r = client_rect();
     background.recreate({r.client_width, r.client_height});
     size_form(form);
-    form->paint_element(background, {0, 0});
+    // A full form hidden under an overlay is still what that overlay lies on: paint it as shown.
+    if (form->visible)
+        form->paint_element(background, {0, 0});
+    else
+        form->paint(background, {0, 0});
 }
 
 int Application::top_opaque_form() const {
@@ -240,7 +244,7 @@ void Application::paint_frame_meter(RenderSurface& target) {
     if (frame_ticks.average(average)) {
         const MeterColour c = frame_meter_colour(average);
         draw_text(default_font, target, Rgba{c.r, c.g, c.b, c.a}, frame_meter_text(average, animating, allocated_pixels()),
-                  {0, 0}, {160, 20}, 1, 1, false);
+                  {0, 0}, {160, 20}, TEXT_CENTER, TEXT_VCENTER, false);
     }
     if (!animating)
         frame_ticks.clear();

@@ -138,6 +138,31 @@ TEST_F(DisplayModes, AFullScreenFramePaintsTheTopFormIntoTheBackBuffer) {
     app_->close_form(&form, false);
 }
 
+// Ends the loop from inside its third frame step.
+class QuittingForm : public ColourForm {
+public:
+    QuittingForm() : ColourForm(0xFFFF) {}
+    void life_cycle(double dt) override {
+        ColourForm::life_cycle(dt);
+        if (steps.size() == 3)
+            PostQuitMessage(0);
+    }
+};
+
+TEST_F(DisplayModes, TheLoopRunsFramesWhileIdleInFullScreenAndWaitsOtherwise) {
+    start_up();
+    QuittingForm form;
+    app_->show_form(&form, false, false);
+    EXPECT_EQ(app_->run(), 1);  // the quit was taken between frames
+    EXPECT_EQ(form.steps.size(), 3u);
+
+    app_->pause();  // no frames: the loop waits for messages and ends on the quit with 0
+    PostQuitMessage(0);
+    EXPECT_EQ(app_->run(), 0);
+    EXPECT_EQ(form.steps.size(), 3u);
+    app_->close_form(&form, false);
+}
+
 TEST_F(DisplayModes, TheWindowedTimerStepsAndRepaintsUnlessPaused) {
     ColourForm form(0x001F);
     app_->show_form(&form, false, false);

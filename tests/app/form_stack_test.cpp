@@ -227,6 +227,40 @@ TEST_F(FormStack, RedrawIsAskedForUntilAFrameAfterTheLastChange) {
     EXPECT_TRUE(app_->needs_redraw(false));
 }
 
+TEST_F(FormStack, AFullFormOverAnOverlayShowsUndimmedAndClosingItDimsTheFormBeneathAgain) {
+    app_->show_form(&full_, false, false);
+    app_->show_form(&overlay_, true, false);
+    fades_over(8);
+    app_->show_form(&second_, false, false);
+    EXPECT_FALSE(overlay_.visible);
+    EXPECT_EQ(app_->background_picture().size(), (Point{0, 0}));
+    EXPECT_EQ(app_->fade(), 256);
+    EXPECT_EQ(render(), BLUE);  // not dimmed
+
+    // The overlay is on top again: the full form beneath it is its background once more.
+    EXPECT_TRUE(app_->close_form(&second_, false));
+    EXPECT_TRUE(overlay_.visible);
+    EXPECT_FALSE(second_.visible);
+    ASSERT_EQ(app_->background_picture().size(), SCREEN);
+    EXPECT_EQ(app_->background_picture().target->row(600)[400], RED);
+    EXPECT_EQ(fades_over(2), (std::vector<int>{240, 224}));
+    EXPECT_EQ(frame_->target->row(600)[400], faded(RED, 240));
+}
+
+TEST_F(FormStack, AnAnimatedFullFormOverAnOverlayStartsFromTheScreenAsItWas) {
+    second_.set_visibility_animation(make_transition(u"right"));
+    app_->show_form(&full_, false, false);
+    app_->show_form(&overlay_, true, false);
+    fades_over(8);
+    app_->show_form(&second_, false, true);
+    ASSERT_NE(app_->running_transition(), nullptr);
+    EXPECT_EQ(app_->fade(), 256);
+    app_->tick(0.1);  // half-way
+    app_->render(*frame_);
+    EXPECT_EQ(frame_->target->row(300)[100], faded(RED, 128));  // the dimmed screen leaves on the left
+    EXPECT_EQ(frame_->target->row(300)[400], BLUE);             // the new form comes in from the right
+}
+
 }  // namespace
 
 namespace {

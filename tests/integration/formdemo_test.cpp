@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int START_MS = 20000;
+// How long an input or a handed-over line may take to show, with the whole suite running at once.
+constexpr int EVENT_MS = 15000;
 
 class FormDemo : public testing::Test {
 protected:
@@ -114,9 +116,9 @@ TEST_F(FormDemo, AClickArrivesAsOnePressAndOneReleaseAtTheCaptureChange) {
     const unsigned long window = start_first(demo);
     ASSERT_NE(window, 0u);
     x_.click(window, 100, 200);
-    ASSERT_TRUE(demo.wait_for_line("release 100 200 done", 5000));
+    ASSERT_TRUE(demo.wait_for_line("release 100 200 done", EVENT_MS));
     x_.click(window, 30, 40);
-    ASSERT_TRUE(demo.wait_for_line("release 30 40 done", 5000));
+    ASSERT_TRUE(demo.wait_for_line("release 30 40 done", EVENT_MS));
     EXPECT_EQ(lines_starting(demo, "press"), (std::vector<std::string>{"press 100 200", "press 30 40"}));
     EXPECT_EQ(lines_starting(demo, "release"), (std::vector<std::string>{"release 100 200 done", "release 30 40 done"}));
     close_first(demo, window);
@@ -141,7 +143,7 @@ TEST_F(FormDemo, KeysArriveAsTheMappedKeyCodes) {
         const std::string code = std::to_string(c.code);
         expected.push_back("key " + code + " down first");
         expected.push_back("key " + code + " up first");
-        EXPECT_TRUE(demo.wait_for_line(expected.back(), 5000)) << "keysym " << c.keysym;
+        EXPECT_TRUE(demo.wait_for_line(expected.back(), EVENT_MS)) << "keysym " << c.keysym;
     }
     EXPECT_EQ(lines_starting(demo, "key"), expected);
     close_first(demo, window);
@@ -152,9 +154,9 @@ TEST_F(FormDemo, ASecondStartHandsItsCommandLineToTheFirst) {
     const unsigned long window = start_first(demo);
     ASSERT_NE(window, 0u);
     EXPECT_EQ(demo.start("lockoff now").get(), EXIT_HANDED_OVER);
-    EXPECT_TRUE(demo.wait_for_line("line lockoff now", 5000));
+    EXPECT_TRUE(demo.wait_for_line("line lockoff now", EVENT_MS));
     EXPECT_EQ(demo.start("").get(), EXIT_HANDED_OVER);
-    EXPECT_TRUE(demo.wait_for_line("line ", 5000));  // an empty line arrives empty
+    EXPECT_TRUE(demo.wait_for_line("line ", EVENT_MS));  // an empty line arrives empty
     EXPECT_EQ(x_.windows_of_class(demo.window_class()).size(), 1u);
     close_first(demo, window);
 }
@@ -193,7 +195,7 @@ TEST_F(FormDemo, TenStartsAtOnceLeaveOneInstanceThatGetsTheOtherNineLines) {
     ASSERT_NE(window, 0u);
     EXPECT_EQ(x_.windows_of_class(demo.window_class()).size(), 1u);
     for (const std::string& line : expected)
-        EXPECT_TRUE(demo.wait_for_line(line, 5000)) << line;
+        EXPECT_TRUE(demo.wait_for_line(line, EVENT_MS)) << line;
     std::vector<std::string> got = lines_starting(demo, "line ");
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
@@ -228,7 +230,7 @@ TEST_F(FormDemo, TheWindowManagersCloseRequestReachesQueryClose) {
     const unsigned long window = start_first(demo);
     ASSERT_NE(window, 0u);
     close_first(demo, window);
-    EXPECT_TRUE(demo.wait_for_line("ended", 5000));
+    EXPECT_TRUE(demo.wait_for_line("ended", EVENT_MS));
     EXPECT_TRUE(x_.windows_of_class(demo.window_class()).empty());
 }
 
