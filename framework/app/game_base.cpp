@@ -37,6 +37,9 @@ ApplicationListener* current_listener() {
     return app ? app->get_listener() : nullptr;
 }
 
+// A message parameter as the phone's 32-bit LONG logs it (key-up flags make it negative).
+std::string param_text(LPARAM lparam) { return std::to_string(static_cast<std::int32_t>(lparam)); }
+
 std::int32_t signed_x(LPARAM lparam) { return static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lparam))); }
 std::int32_t signed_y(LPARAM lparam) { return static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lparam))); }
 
@@ -257,7 +260,7 @@ void GameBase::on_key_message(const char* name, WPARAM wparam, LPARAM lparam, bo
     OutputStream& out = log();
     out << name << std::to_string(wparam) << "(";
     log_key_name(out, event.key);
-    out << ")" << " lParam=" << std::to_string(lparam) << " ticks=" << ticks_text() << "\n";
+    out << ")" << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
     ApplicationListener* listener = current_listener();
     if (listener && listener->on_key(event))
         return;
@@ -275,14 +278,14 @@ void GameBase::on_hot_key(WPARAM wparam, LPARAM lparam) {
     OutputStream& out = log();
     out << "WM_HOTKEY = " << std::to_string(wparam) << "(";
     log_key_name(out, event.key);
-    out << ")" << " lParam=" << std::to_string(lparam) << " ticks=" << ticks_text() << "\n";
+    out << ")" << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
     if (Application* app = Application::instance())
         app->key_event(event);
 }
 
 void GameBase::on_char(WPARAM wparam, LPARAM lparam) {
     const std::u16string text(1, static_cast<char16_t>(LOWORD(wparam)));
-    log() << "WM_CHAR=" << text << " lParam=" << std::to_string(lparam) << " ticks=" << ticks_text() << "\n";
+    log() << "WM_CHAR=" << text << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
     if (wparam < 32)
         return;
     if (Application* app = Application::instance())

@@ -74,6 +74,7 @@ TEST_F(LogLines, KeysAndCharactersAreLoggedWithTheirNamesAndTicks) {
     const Case cases[] = {
         {WM_KEYDOWN, VK_F1, 1, "\nWM_KEYDOWN = 112\\(SOFT_LEFT\\) lParam=1 ticks=[0-9]+\n"},
         {WM_KEYUP, 'Q', 3, "\nWM_KEYUP = 81\\(Q\\) lParam=3 ticks=[0-9]+\n"},
+        {WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0000001u), "\nWM_KEYUP = 81\\(Q\\) lParam=-1073741823 ticks=[0-9]+\n"},
         {WM_KEYDOWN, VK_F5, 1, "\nWM_KEYDOWN = 116\\(None\\) lParam=1 ticks=[0-9]+\n"},
         {WM_HOTKEY, 7, MAKELPARAM(0, VK_F3), "\nWM_HOTKEY = 7\\(CALL_MAKE\\) lParam=7471104 ticks=[0-9]+\n"},
         {WM_CHAR, 'a', 1, "\nWM_CHAR=a lParam=1 ticks=[0-9]+\n"},
