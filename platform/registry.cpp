@@ -326,13 +326,24 @@ LONG create_sub_key(sqlite3_int64& id, LPCWSTR sub_key, bool& created) {
     return transaction.commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
+// Keys that exist are only looked up, so that opening one by the create call (as every read of
+// a setting does) takes no write lock; a write transaction comes only for a missing level.
+LONG find_or_create_sub_key(sqlite3_int64& id, LPCWSTR sub_key, bool& created) {
+    sqlite3_int64 found = id;
+    if (find_sub_key(found, sub_key) == ERROR_SUCCESS) {
+        id = found;
+        return ERROR_SUCCESS;
+    }
+    return create_sub_key(id, sub_key, created);
+}
+
 LONG open_or_create(HKEY key, LPCWSTR sub_key, REGSAM access, bool create, HKEY* result, LPDWORD disposition) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = 0;
     return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
         bool created = false;
-        const LONG error = create ? create_sub_key(id, sub_key, created) : find_sub_key(id, sub_key);
+        const LONG error = create ? find_or_create_sub_key(id, sub_key, created) : find_sub_key(id, sub_key);
         if (error != ERROR_SUCCESS)
             return error;
         if (disposition)

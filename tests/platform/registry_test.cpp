@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
@@ -50,6 +51,29 @@ TEST(Registry, CreateOpensEveryLevelAndReportsDisposition) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Missing", 0, KEY_READ, &opened), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Orvane", 0, KEY_READ, &opened), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(0x4321), static_cast<LONG>(ERROR_INVALID_HANDLE));
+}
+
+// Settings are read through the create call (the log's switch on every log line): a key that
+// exists opens while another process is writing, instead of waiting for its write lock.
+TEST(Registry, CreatingAnExistingKeyWaitsForNoWriter) {
+    TempDevice device;
+    {
+        TestKey key(u"Software\\Orvane");
+        ASSERT_EQ(set_dword(key.key, u"Log", 1), ERROR_SUCCESS);
+    }
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((device.root() + "/.system/registry.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TestKey key(u"Software\\Orvane");
+    EXPECT_EQ(key.result, ERROR_SUCCESS);
+    EXPECT_FALSE(key.created);
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key.key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 // The query rules callers rely on: type and needed size, "more data" for a small buffer, a size
