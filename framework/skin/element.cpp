@@ -111,51 +111,63 @@ void Element::load(const Properties& properties, SkinNode node) {
         animation = make_transition(animation_name);
 }
 
+namespace {
+
+// One of the two inherited flags: the element's own wish, the effective state of its parent,
+// and what is told when the element's effective state changes.
+struct InheritedFlag {
+    bool Element::*own;
+    bool Element::*from_parent;
+    void (Element::*changed)(bool);
+};
+
+constexpr InheritedFlag visibility{&Element::visible, &Element::parent_visible, &Element::on_visible_changed};
+constexpr InheritedFlag enabled_state{&Element::enabled, &Element::parent_enabled, &Element::on_enabled_changed};
+
+bool effective(const Element& e, const InheritedFlag& flag) { return e.*flag.own && e.*flag.from_parent; }
+
+// Stores the own flag and tells the element when its effective state changes; false (and
+// nothing done) when the flag already has that value.
+bool store_own(Element& e, const InheritedFlag& flag, bool value) {
+    if (e.*flag.own == value)
+        return false;
+    const bool was = effective(e, flag);
+    e.*flag.own = value;
+    if (effective(e, flag) != was)
+        (e.*flag.changed)(effective(e, flag));
+    e.make_dirty();
+    return true;
+}
+
+// Hands the effective state down one level; children whose own effective state changes carry it on.
+void pass_down(Element& e, const InheritedFlag& flag, bool value) {
+    for (Element* child : e.children) {
+        const bool was = effective(*child, flag);
+        child->*flag.from_parent = value;
+        if (effective(*child, flag) != was)
+            (child->*flag.changed)(effective(*child, flag));
+    }
+    e.make_dirty();
+}
+
+}  // namespace
+
 void Element::set_visible(bool v) {
-    if (v == visible)
-        return;
-    const bool was = effectively_visible();
-    visible = v;
-    if (effectively_visible() != was)
-        on_visible_changed(effectively_visible());
-    make_dirty();
-    if (parent != nullptr)
+    if (store_own(*this, visibility, v) && parent != nullptr)
         parent->on_child_visibility_changed();
 }
 
-void Element::set_enabled(bool e) {
-    if (e == enabled)
-        return;
-    const bool was = effectively_enabled();
-    enabled = e;
-    if (effectively_enabled() != was)
-        on_enabled_changed(effectively_enabled());
-    make_dirty();
-}
+void Element::set_enabled(bool e) { store_own(*this, enabled_state, e); }
 
 void Element::on_visible_changed(bool effective_visible) {
-    for (Element* child : children) {
-        const bool was = child->effectively_visible();
-        child->parent_visible = effective_visible;
-        if (child->effectively_visible() != was)
-            child->on_visible_changed(child->effectively_visible());
-    }
-    make_dirty();
+    pass_down(*this, visibility, effective_visible);
     if (!effective_visible) {
         render_cache.recreate({0, 0});
         cancel_capture();
     }
 }
 
-void Element::on_enabled_changed(bool effective_enabled) {
-    for (Element* child : children) {
-        const bool was = child->effectively_enabled();
-        child->parent_enabled = effective_enabled;
-        if (child->effectively_enabled() != was)
-            child->on_enabled_changed(child->effectively_enabled());
-    }
-    make_dirty();
-}
+void Element::on_enabled_changed(bool effective_enabled) { pass_down(*this, enabled_state, effective_enabled); }
 
 Element* Element::find_child(std::u16string_view wanted) const {
     for (Element* child : children)

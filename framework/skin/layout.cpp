@@ -18,18 +18,42 @@ bool adds_nothing(AnchorMode mode) {
            mode == AnchorMode::BOTH_SIDE_NO_SIZE;
 }
 
-// The measure rule shared by both axes.
-void measure_axis(Measure& pair, std::int32_t design, const std::vector<Element*>& children, bool horizontal_axis) {
+// What the measure and placement rules read and write along one axis.
+struct Axis {
+    AnchorMode Element::*anchor;
+    std::int32_t Point::*coordinate;
+    std::int32_t Element::*position;
+    std::int32_t Element::*extent;
+    Measure (Element::*measured)();
+    void (Element::*place)(std::int32_t, std::int32_t);
+};
+
+constexpr Axis x_axis{&Element::anchor_x, &Point::x, &Element::x, &Element::width, &Element::measured_horizontal,
+                      &Element::set_horizontal};
+constexpr Axis y_axis{&Element::anchor_y, &Point::y, &Element::y, &Element::height, &Element::measured_vertical,
+                      &Element::set_vertical};
+
+void measure_axis(Measure& pair, const Element& parent, const Axis& axis) {
+    const std::int32_t design = parent.design_size.*axis.coordinate;
     pair.preferred = std::max(pair.preferred, design);
     pair.minimum = std::max(pair.minimum, design);
-    for (Element* child : children) {
-        const Measure m = horizontal_axis ? child->measured_horizontal() : child->measured_vertical();
-        const std::int32_t c =
-            horizontal_axis
-                ? anchor_contribution(child->anchor_x, child->border_min.x, m.preferred, child->border_max.x)
-                : anchor_contribution(child->anchor_y, child->border_min.y, m.preferred, child->border_max.y);
+    for (Element* child : parent.children) {
+        const Measure m = (child->*axis.measured)();
+        const std::int32_t c = anchor_contribution(child->*axis.anchor, child->border_min.*axis.coordinate,
+                                                   m.preferred, child->border_max.*axis.coordinate);
         pair.preferred = std::max(pair.preferred, c);
         pair.minimum = std::max(pair.minimum, c + m.minimum - m.preferred);
+    }
+}
+
+void layout_axis(const Element& parent, const Axis& axis) {
+    const std::int32_t p = parent.*axis.extent;
+    for (Element* child : parent.children) {
+        const AnchorMode mode = child->*axis.anchor;
+        const std::int32_t a = child->border_min.*axis.coordinate;
+        const std::int32_t b = child->border_max.*axis.coordinate;
+        const std::int32_t size = anchor_extent(mode, a, (child->*axis.measured)().preferred, b, p);
+        (child->*axis.place)(parent.*axis.position + anchor_offset(mode, a, size, b, p), size);
     }
 }
 
@@ -92,31 +116,13 @@ Measure Element::measured_vertical() {
     return vertical;
 }
 
-void Element::measure_horizontal(Measure& pair) { measure_axis(pair, design_size.x, children, true); }
+void Element::measure_horizontal(Measure& pair) { measure_axis(pair, *this, x_axis); }
 
-void Element::measure_vertical(Measure& pair) { measure_axis(pair, design_size.y, children, false); }
+void Element::measure_vertical(Measure& pair) { measure_axis(pair, *this, y_axis); }
 
-void Element::layout_horizontal() {
-    for (Element* child : children) {
-        const std::int32_t m = child->measured_horizontal().preferred;
-        const std::int32_t size =
-            anchor_extent(child->anchor_x, child->border_min.x, m, child->border_max.x, width);
-        const std::int32_t offset =
-            anchor_offset(child->anchor_x, child->border_min.x, size, child->border_max.x, width);
-        child->set_horizontal(x + offset, size);
-    }
-}
+void Element::layout_horizontal() { layout_axis(*this, x_axis); }
 
-void Element::layout_vertical() {
-    for (Element* child : children) {
-        const std::int32_t m = child->measured_vertical().preferred;
-        const std::int32_t size =
-            anchor_extent(child->anchor_y, child->border_min.y, m, child->border_max.y, height);
-        const std::int32_t offset =
-            anchor_offset(child->anchor_y, child->border_min.y, size, child->border_max.y, height);
-        child->set_vertical(y + offset, size);
-    }
-}
+void Element::layout_vertical() { layout_axis(*this, y_axis); }
 
 void Element::set_horizontal(std::int32_t new_x, std::int32_t new_width) {
     if (new_x == x && new_width == width && !layout_pending)

@@ -38,13 +38,19 @@ void log_record_sizes() {
         log() << text << size << "\n";
 }
 
-bool read_skin_file(const std::u16string& path, ByteBuffer& out) {
+enum class FileRead { Whole, Short, TooLarge };
+
+// The whole file (nothing for one that cannot be opened). A file too large for a skin is not
+// read at all, so that a huge file in the skins folder costs no memory.
+FileRead read_skin_file(const std::u16string& path, ByteBuffer& out, int& size) {
     FileStream file(path, 0);
-    const int size = file.is_open() ? std::max(file.size(), 0) : 0;
+    size = file.is_open() ? std::max(file.size(), 0) : 0;
+    if (static_cast<std::uint32_t>(size) > skin_format::max_file_size)
+        return FileRead::TooLarge;
     ByteBuffer data(size);
     const int got = size > 0 ? file.read(data.data(), size) : 0;
     out = data;
-    return got == size;
+    return got == size ? FileRead::Whole : FileRead::Short;
 }
 
 // The parsing stage of a load: the file checked whole, then its tables built. `complete` is set
@@ -53,7 +59,13 @@ SkinContents parse_skin(const std::u16string& path, const ScreenParams& screen) 
     SkinContents skin;
     log_record_sizes();
     ByteBuffer data;
-    if (!read_skin_file(path, data)) {
+    int size = 0;
+    const FileRead read = read_skin_file(path, data, size);
+    if (read == FileRead::TooLarge) {
+        log() << "Error: skin [" << path << "] refused: file of " << size << " bytes is too large for a skin\n";
+        return skin;
+    }
+    if (read == FileRead::Short) {
         log() << "Error: skin [" << path << "] failed to load\n";
         return skin;
     }

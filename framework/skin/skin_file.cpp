@@ -1,6 +1,7 @@
 #include "framework/skin/skin_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,8 +14,6 @@ using namespace skin_format;
 // Attribute and node names are short identifiers; longer ones mark a corrupt file (and keep the
 // checks of sorted ranges cheap).
 constexpr std::size_t max_name_length = 256;
-// Files beyond this size are not skins.
-constexpr std::uint32_t max_file_size = 4u << 20;
 
 std::string hex(std::uint32_t value) {
     static const char digits[] = "0123456789abcdef";
@@ -104,10 +103,14 @@ bool SkinFile::check() {
 bool SkinFile::check_tables() {
     const std::int32_t counts[3] = {i32(picture_count_word), i32(font_count_word), i32(string_count_word)};
     const char* what[3] = {"picture", "font", "string"};
+    const std::int32_t limits[3] = {max_pictures, max_fonts, INT32_MAX};
     std::uint64_t total = 0;
     for (int i = 0; i < 3; ++i) {
         if (counts[i] < 0)
             return fail(std::string("negative ") + what[i] + " count " + std::to_string(counts[i]));
+        if (counts[i] > limits[i])
+            return fail(std::to_string(counts[i]) + " " + what[i] + "s are more than a skin may hold (" +
+                        std::to_string(limits[i]) + ")");
         total += static_cast<std::uint64_t>(counts[i]);
     }
     if (total == 0)
@@ -255,6 +258,10 @@ bool SkinFile::check_range(std::uint32_t node, AttrKind kind) {
     const std::string where = std::string(attr_kind_name(kind)) + " attributes of the node at " + hex(node);
     if (length % attr_record_size(kind) != 0)
         return fail(where + " do not fill whole records");
+    attribute_records_ += attribute_count(SkinNode{node}, kind);
+    if (attribute_records_ > max_attribute_records)
+        return fail("node records share attribute ranges beyond " + std::to_string(max_attribute_records) +
+                    " attribute records in all (at the node at " + hex(node) + ")");
     std::u16string_view previous;
     for (std::size_t i = 0; i < attribute_count(SkinNode{node}, kind); ++i) {
         const std::uint32_t record = attribute_record(SkinNode{node}, kind, i);

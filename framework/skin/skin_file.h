@@ -26,9 +26,18 @@ constexpr std::uint32_t entry_size = 12;       // left, right, name; the node re
 constexpr std::uint32_t node_fixed_size = 16;  // seven range bounds and the child count
 constexpr std::int32_t none = -1;
 
+// Files beyond this size are not skins (and are not read).
+constexpr std::uint32_t max_file_size = 4u << 20;
+// Every picture and font of the tables is made when the skin loads. A picture attribute names
+// its picture by one byte, so no more can be drawn; fonts are bounded alike.
+constexpr std::int32_t max_pictures = 256;
+constexpr std::int32_t max_fonts = 256;
 // Trees deeper than this, or whose elements would number more than this, are refused.
 constexpr std::uint32_t max_depth = 256;
 constexpr std::uint64_t max_tree_nodes = 1u << 16;
+// As many attribute records as a file of max_file_size holds side by side; node records that
+// share ranges beyond this in all are refused, which bounds the time a check takes.
+constexpr std::uint64_t max_attribute_records = max_file_size / 4;
 
 }  // namespace skin_format
 
@@ -133,4 +142,5 @@ private:
     std::vector<std::uint32_t> fonts_;
     std::vector<std::uint32_t> strings_;
     std::vector<std::uint32_t> node_records_;  // every record reachable, each once
+    std::uint64_t attribute_records_ = 0;      // checked so far, over all node records
 };

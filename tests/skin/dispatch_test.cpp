@@ -1,6 +1,7 @@
 // Painting, the render cache, the visibility animation and pointer and key dispatch.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "framework/app/transition.h"
@@ -49,8 +50,12 @@ struct Tree {
     Tree() {
         a = add(root, "a", {0, 0}, {60, 60});
         b = add(root, "b", {20, 20}, {60, 60});  // overlaps a, on top
-        root.set_horizontal(0, 100);
-        root.set_vertical(0, 100);
+        place(100);
+    }
+    // Lays the root out as a size x size square at the origin.
+    void place(int size) {
+        root.set_horizontal(0, size);
+        root.set_vertical(0, size);
     }
     Box* add(Element& parent, const std::string& name, Point at, Point size, std::uint16_t colour = 0) {
         auto* box = new Box(name, log, colour);
@@ -131,25 +136,30 @@ TEST(Dispatch, KeysGoFirstToLastToVisibleChildren) {
 
 std::uint16_t pixel(const RenderSurface& s, int x, int y) { return s.target->row(y)[x]; }
 
+// A square target filled with one colour.
+std::unique_ptr<RenderSurface> canvas(int size, std::uint16_t colour) {
+    auto target = std::make_unique<RenderSurface>(Point{size, size});
+    target->fill({0, 0}, {size, size}, SolidFillOp(colour));
+    return target;
+}
+
 TEST(Painting, ChildrenPaintAtTheirOffsetsAndHiddenOnesNot) {
     Tree t;
     t.root.delete_children();
     t.a = t.add(t.root, "a", {2, 2}, {4, 4}, 0x1111);
     t.b = t.add(*t.a, "b", {1, 1}, {2, 2}, 0x2222);
-    t.root.set_horizontal(0, 10);
-    t.root.set_vertical(0, 10);
-    RenderSurface target({20, 20});
-    target.fill({0, 0}, {20, 20}, SolidFillOp(0));
-    t.root.paint_element(target, {10, 10});
-    EXPECT_EQ(pixel(target, 12, 12), 0x1111);
-    EXPECT_EQ(pixel(target, 13, 13), 0x2222);
-    EXPECT_EQ(pixel(target, 11, 11), 0);
+    t.place(10);
+    auto target = canvas(20, 0);
+    t.root.paint_element(*target, {10, 10});
+    EXPECT_EQ(pixel(*target, 12, 12), 0x1111);
+    EXPECT_EQ(pixel(*target, 13, 13), 0x2222);
+    EXPECT_EQ(pixel(*target, 11, 11), 0);
     EXPECT_FALSE(t.root.dirty);
     t.b->set_visible(false);
-    target.fill({0, 0}, {20, 20}, SolidFillOp(0));
+    target = canvas(20, 0);
     t.b->dirty = true;
-    t.root.paint_element(target, {10, 10});
-    EXPECT_EQ(pixel(target, 13, 13), 0x1111);
+    t.root.paint_element(*target, {10, 10});
+    EXPECT_EQ(pixel(*target, 13, 13), 0x1111);
     EXPECT_TRUE(t.b->dirty) << "a hidden element is not painted and stays dirty";
 }
 
@@ -159,12 +169,10 @@ TEST(Painting, ACachedKeyColourShowsWhatLiesBeneath) {
     t.a = t.add(t.root, "a", {0, 0}, {4, 4}, KEY_565);
     t.a->cache = true;
     t.a->cache_op = std::make_unique<KeyedCopyOp>();
-    t.root.set_horizontal(0, 4);
-    t.root.set_vertical(0, 4);
-    RenderSurface target({4, 4});
-    target.fill({0, 0}, {4, 4}, SolidFillOp(0x0AAA));
-    t.root.paint_element(target, {0, 0});
-    EXPECT_EQ(pixel(target, 1, 1), 0x0AAA);
+    t.place(4);
+    const auto target = canvas(4, 0x0AAA);
+    t.root.paint_element(*target, {0, 0});
+    EXPECT_EQ(pixel(*target, 1, 1), 0x0AAA);
     EXPECT_EQ(t.a->render_cache.size(), (Point{4, 4}));
     t.a->set_visible(false);
     EXPECT_EQ(t.a->render_cache.size(), (Point{0, 0})) << "hiding releases the cached pixels";
@@ -176,8 +184,7 @@ TEST(Animation, ARunningAnimationOwnsDrawingAndTime) {
     t.a = t.add(t.root, "a", {0, 0}, {4, 4}, 0x1234);
     t.add(*t.a, "kid", {0, 0}, {1, 1}, 0x0F0F);
     t.a->set_visibility_animation(make_transition(u"scale"));
-    t.root.set_horizontal(0, 8);
-    t.root.set_vertical(0, 8);
+    t.place(8);
     t.a->set_visible(false);
     t.a->set_visible_animated(true);
     Transition* anim = t.a->visibility_animation();
@@ -192,13 +199,12 @@ TEST(Animation, ARunningAnimationOwnsDrawingAndTime) {
     EXPECT_EQ(anim->direction, -1) << "reversed, not restarted";
     EXPECT_DOUBLE_EQ(anim->progress, 0.5);
     EXPECT_FALSE(t.a->visible);
-    RenderSurface target({8, 8});
-    target.fill({0, 0}, {8, 8}, SolidFillOp(0));
+    const auto target = canvas(8, 0);
     t.a->dirty = true;
-    t.root.paint_element(target, {0, 0});
+    t.root.paint_element(*target, {0, 0});
     // A quarter of the size: the rendering's top-left pixel (the kid's) at the centre.
-    EXPECT_EQ(pixel(target, 1, 1), 0x0F0F) << "drawn by the animation while hidden";
-    EXPECT_EQ(pixel(target, 0, 0), 0);
+    EXPECT_EQ(pixel(*target, 1, 1), 0x0F0F) << "drawn by the animation while hidden";
+    EXPECT_EQ(pixel(*target, 0, 0), 0);
     t.root.life_cycle(0.1);
     EXPECT_FALSE(anim->running());
     EXPECT_EQ(anim->new_picture.size(), (Point{0, 0})) << "snapshots freed at the end";

@@ -33,12 +33,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LngCase{u"k=\"quoted\" ; no comment", {{u"k", u"\"quoted\" ; no comment"}}},
                     LngCase{u"", {}}, LngCase{u" \r\n\t ", {}}));
 
-// A source that promises more bytes than it delivers.
-class ShortReader : public ByteReader {
+// A source of the given bytes; a short one promises all of them but delivers only half.
+class StringReader : public ByteReader {
 public:
-    explicit ShortReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit StringReader(std::string bytes, bool short_read = false)
+        : bytes_(std::move(bytes)), delivered_(short_read ? bytes_.size() / 2 : bytes_.size()) {}
     int read(void* buffer, int count) override {
-        const int n = std::min<int>(count, static_cast<int>(bytes_.size()) / 2);
+        const int n = std::min<int>(count, static_cast<int>(delivered_));
         std::memcpy(buffer, bytes_.data(), static_cast<std::size_t>(n));
         return n;
     }
@@ -50,35 +51,18 @@ public:
 
 private:
     std::string bytes_;
-};
-
-class WholeReader : public ByteReader {
-public:
-    explicit WholeReader(std::string bytes) : bytes_(std::move(bytes)) {}
-    int read(void* buffer, int count) override {
-        const int n = std::min<int>(count, static_cast<int>(bytes_.size()));
-        std::memcpy(buffer, bytes_.data(), static_cast<std::size_t>(n));
-        return n;
-    }
-    int skip(int) override { return 0; }
-    bool is_open() const override { return true; }
-    int size() override { return static_cast<int>(bytes_.size()); }
-    bool seek(int) override { return false; }
-    int tell() override { return 0; }
-
-private:
-    std::string bytes_;
+    std::size_t delivered_;
 };
 
 TEST(LanguageTable, AShortReadFailsAndKeepsTheTable) {
     LanguageTable table;
-    WholeReader good("A=first\n");
+    StringReader good("A=first\n");
     ASSERT_TRUE(table.load_from(good, u"good.lng"));
-    ShortReader broken("B=second\nC=third\n");
+    StringReader broken("B=second\nC=third\n", true);
     EXPECT_FALSE(table.load_from(broken, u"broken.lng"));
     EXPECT_EQ(table.file_name, u"good.lng");
     EXPECT_EQ(table.translate(u"A"), u"first");
-    WholeReader empty("");
+    StringReader empty("");
     EXPECT_TRUE(table.load_from(empty, u"empty.lng")) << "a readable empty file is an empty table";
     EXPECT_TRUE(table.texts.empty());
     EXPECT_FALSE(table.load(u"\\no\\such\\file.lng"));
@@ -87,10 +71,10 @@ TEST(LanguageTable, AShortReadFailsAndKeepsTheTable) {
 TEST(LanguageTable, DecodesUtf16AndSingleByteText) {
     LanguageTable table;
     const std::string utf16("\xFF\xFE" "K\0=\0\x16\x04\x17\x04", 10);
-    WholeReader wide(utf16);
+    StringReader wide(utf16);
     ASSERT_TRUE(table.load_from(wide, u"w.lng"));
     EXPECT_EQ(table.translate(u"K"), u"\u0416\u0417");
-    WholeReader latin("K=\xE9t\xE9");
+    StringReader latin("K=\xE9t\xE9");
     ASSERT_TRUE(table.load_from(latin, u"l.lng"));
     EXPECT_EQ(table.translate(u"K"), u"\u00E9t\u00E9");
 }
@@ -99,7 +83,7 @@ TEST(LanguageTable, TranslateUsesTheLastLoadedTable) {
     EXPECT_EQ(translate(u"Cancel"), u"Cancel");
     {
         Properties properties;
-        WholeReader text("Cancel=Abbrechen\n");
+        StringReader text("Cancel=Abbrechen\n");
         ASSERT_TRUE(properties.load_from(text, u"german.lng"));
         EXPECT_EQ(translate(u"Cancel"), u"Abbrechen");
         EXPECT_EQ(translate(u"cancel"), u"cancel") << "keys are case-sensitive; a missing key is itself";

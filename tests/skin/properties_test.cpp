@@ -78,6 +78,21 @@ TEST_F(PropertiesTest, AFailedLoadKeepsTheCurrentSkin) {
     EXPECT_FALSE(properties.find_named_node(u"FormTest"));
 }
 
+TEST_F(PropertiesTest, AHugeFileIsRefusedWithoutBeingRead) {
+    ASSERT_TRUE(load_test_skin());
+    // A sparse gigabyte: reading it whole would take a gigabyte of memory.
+    ASSERT_TRUE(device.write_file(u"\\Skins\\huge.skin", ""));
+    std::filesystem::resize_file(device.host_path(u"\\Skins\\huge.skin"), std::uintmax_t{1} << 30);
+    LogCapture capture(device);
+    EXPECT_FALSE(properties.load_skin(u"\\Skins\\huge.skin", screen_at(96)));
+    EXPECT_EQ(properties.skin_path(), u"\\Skins\\default.skin");
+    EXPECT_TRUE(properties.find_named_node(u"FormTest"));
+    const std::string text = capture.text();
+    EXPECT_NE(text.find("Error: skin [\\Skins\\huge.skin] refused: file of 1073741824 bytes is too large for a skin\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(PropertiesTest, AMissingPictureCostsOnlyThatPicture) {
     ASSERT_TRUE(load_bytes(foreign_skin(), 192));  // its art.bmp does not exist
     const SkinNode beta = node(u"Beta");

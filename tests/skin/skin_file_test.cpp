@@ -196,6 +196,59 @@ TEST(SkinFile, DeepChainsAndWideSharingAreRefused) {
     EXPECT_NE(g.error().find("would build more than"), std::string::npos) << g.error();
 }
 
+TEST(SkinFile, TablesHoldAtMost256PicturesAndFonts) {
+    // Each picture and font is made at load (a font costs far more than its name), so a small
+    // file naming thousands of them is refused rather than loaded.
+    for (const bool pictures : {true, false}) {
+        for (const std::size_t n : {std::size_t{256}, std::size_t{257}}) {
+            SkinBytes s;
+            const std::vector<std::u16string> names(n, u"");
+            s.tables(pictures ? names : std::vector<std::u16string>{}, pictures ? std::vector<std::u16string>{} : names,
+                     {});
+            const SkinFile f = file_of(s);
+            EXPECT_EQ(f.ok(), n == 256) << n << (pictures ? " pictures" : " fonts") << ": " << f.error();
+            if (n == 257) {
+                EXPECT_NE(f.error().find("more than a skin may hold (256)"), std::string::npos) << f.error();
+            }
+        }
+    }
+}
+
+// One top-level node whose children are distinct node records, each with a string range over
+// the same 16,000 records that follow them.
+SkinBytes shared_ranges(std::uint32_t children) {
+    SkinBytes s;
+    s.tables({}, {}, {u"x"});
+    const std::uint32_t name = s.text(u"Shared");
+    const std::uint32_t attr = s.text(u"a");
+    const std::uint32_t top = s.entry(name, SkinBytes::Attrs{}, children);
+    std::vector<std::uint32_t> records;
+    for (std::uint32_t i = 0; i < children; ++i) {
+        records.push_back(static_cast<std::uint32_t>(s.bytes.size()));
+        s.bytes.resize(s.bytes.size() + 16, 0);
+    }
+    const auto area = static_cast<std::uint32_t>(s.bytes.size());
+    constexpr std::uint32_t count = 16000;
+    for (std::uint32_t i = 0; i < count; ++i)
+        s.put32(area + 4 * i, attr);  // name offset, string index 0
+    for (std::uint32_t i = 0; i < children; ++i) {
+        const std::uint32_t start = area - records[i];
+        for (int bound = 0; bound < 7; ++bound)
+            s.put16(records[i] + 2 * bound, bound < 4 ? start : start + 4 * count);
+        s.set_child(top + 12, i, records[i]);
+    }
+    s.set_root(top);
+    return s;
+}
+
+TEST(SkinFile, RangesSharedWithoutEndAreRefused) {
+    // 60 x 16,000 records checked is within what a file of the largest size holds side by side.
+    EXPECT_TRUE(file_of(shared_ranges(60)).ok()) << file_of(shared_ranges(60)).error();
+    const SkinFile f = file_of(shared_ranges(90));
+    EXPECT_FALSE(f.ok());
+    EXPECT_NE(f.error().find("share attribute ranges beyond"), std::string::npos) << f.error();
+}
+
 TEST(SkinFile, EveryTruncationAndByteFlipIsHandled) {
     const SkinBytes good = foreign_skin();
     for (std::size_t n = 0; n < good.bytes.size(); ++n) {

@@ -46,6 +46,14 @@ void expect_frame(const RenderSurface& s, const std::function<std::uint16_t(int,
             EXPECT_EQ(at(s, x, y), rule(x, y)) << what << " at " << x << "," << y;
 }
 
+// A transition's first frame on 4 x 4 pictures shows the old picture, its middle one follows the
+// rule, its last shows the new picture.
+void expect_first_middle_last(Transition& t, const std::function<std::uint16_t(int, int)>& middle) {
+    expect_frame(*frame(t, {4, 4}, 0.0, {4, 4}, {0, 0}), old_px, "first");
+    expect_frame(*frame(t, {4, 4}, 0.5, {4, 4}, {0, 0}), middle, "middle");
+    expect_frame(*frame(t, {4, 4}, 1.0, {4, 4}, {0, 0}), new_px, "last");
+}
+
 TEST(Transition, RunsForAFifthOfASecondAndFreesItsSnapshots) {
     auto t = make_transition(u"scale");
     RenderSurface a({2, 2});
@@ -102,10 +110,7 @@ TEST(Transition, ScalePointTruncatesTowardsZero) {
 
 TEST(Transition, ScaleGrowsFromTheCentre) {
     ScaleTransition t;
-    expect_frame(*frame(t, {4, 4}, 0.0, {4, 4}, {0, 0}), old_px, "first");
-    expect_frame(*frame(t, {4, 4}, 0.5, {4, 4}, {0, 0}),
-                 [](int x, int y) { return x == 1 && y == 1 ? new_px(0, 0) : old_px(x, y); }, "middle");
-    expect_frame(*frame(t, {4, 4}, 1.0, {4, 4}, {0, 0}), new_px, "last");
+    expect_first_middle_last(t, [](int x, int y) { return x == 1 && y == 1 ? new_px(0, 0) : old_px(x, y); });
 }
 
 TEST(Transition, PopOvershootsAndSettles) {
@@ -125,10 +130,7 @@ TEST(Transition, PopOvershootsAndSettles) {
 
 TEST(Transition, SlideEntersFromItsSide) {
     SlideTransition right(0);
-    expect_frame(*frame(right, {4, 4}, 0.0, {4, 4}, {0, 0}), old_px, "first");
-    expect_frame(*frame(right, {4, 4}, 0.5, {4, 4}, {0, 0}),
-                 [](int x, int y) { return x < 2 ? old_px(x + 2, y) : new_px(x - 2, y); }, "middle");
-    expect_frame(*frame(right, {4, 4}, 1.0, {4, 4}, {0, 0}), new_px, "last");
+    expect_first_middle_last(right, [](int x, int y) { return x < 2 ? old_px(x + 2, y) : new_px(x - 2, y); });
     SlideTransition top(3);
     expect_frame(*frame(top, {4, 4}, 0.5, {4, 4}, {0, 0}),
                  [](int x, int y) { return y < 2 ? new_px(x, y + 2) : old_px(x, y - 2); }, "top middle");
@@ -142,10 +144,7 @@ TEST(Transition, SlideEntersFromItsSide) {
 
 TEST(Transition, ZoomTravelsFromItsPoint) {
     ZoomTransition t({4, 4});
-    expect_frame(*frame(t, {4, 4}, 0.0, {4, 4}, {0, 0}), old_px, "first");
-    expect_frame(*frame(t, {4, 4}, 0.5, {4, 4}, {0, 0}),
-                 [](int x, int y) { return x == 3 && y == 3 ? new_px(0, 0) : old_px(x, y); }, "middle");
-    expect_frame(*frame(t, {4, 4}, 1.0, {4, 4}, {0, 0}), new_px, "last");
+    expect_first_middle_last(t, [](int x, int y) { return x == 3 && y == 3 ? new_px(0, 0) : old_px(x, y); });
 }
 
 TEST(Transition, FlipTurnsTheCardOver) {

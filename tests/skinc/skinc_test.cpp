@@ -95,7 +95,8 @@ TEST_F(Skinc, PicturesKeepTheKeyAndMarkOpaquePixels) {
         std::uint16_t pixel;
     };
     for (const Case c : {Case{255, 0, 255, 0, 0xF81F}, Case{0, 0, 0, 127, 0xF81F}, Case{255, 0, 255, 255, 0xF83F},
-                         Case{255, 0, 255, 200, 0xF81E}, Case{0, 0, 0, 255, 0x0020}, Case{255, 255, 255, 128, 0xFFFF}})
+                         Case{255, 0, 255, 200, 0xF81E}, Case{0, 0, 0, 255, 0x0020}, Case{255, 255, 255, 128, 0xFFDF},
+                         Case{0, 4, 0, 200, 0x0000}})
         EXPECT_EQ(art_pixel(c.r, c.g, c.b, c.a), c.pixel);
 }
 
@@ -135,6 +136,36 @@ TEST_F(Skinc, BrokenFilesGetAClearErrorAndAFailure) {
     EXPECT_NE(missing.status, 0);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
     EXPECT_EQ(run("frobnicate").status, 2);
+}
+
+TEST_F(Skinc, ASkinThatExpandsWithoutEndIsNotDumped) {
+    // Each node names the next one twice, down to a leaf of 16,000 attributes: within every
+    // limit of the reader (under 2^16 elements a tree), yet half a billion attributes when
+    // shared records are printed whole.
+    SkinBytes s;
+    s.tables({}, {}, {u"x"});
+    const std::uint32_t name = s.text(u"Bomb");
+    const std::uint32_t attr = s.text(u"a");
+    const std::uint32_t top = s.entry(name, SkinBytes::Attrs{}, 2);
+    std::uint32_t parent = top + 12;
+    for (int level = 0; level < 15; ++level) {
+        SkinBytes::Attrs attrs;
+        if (level == 14)
+            for (int i = 0; i < 16000; ++i)
+                attrs.string(attr, 0);
+        const std::uint32_t child = s.node(attrs, level == 14 ? 0 : 2);
+        s.set_child(parent, 0, child);
+        s.set_child(parent, 1, child);
+        parent = child;
+    }
+    s.set_root(top);
+    const SkinFile checked(ByteBuffer(s.bytes.data(), static_cast<int>(s.bytes.size())));
+    ASSERT_TRUE(checked.ok()) << checked.error();
+    write_file(dir / "bomb.skin", s.str());
+    const ToolRun r = run("dump " + (dir / "bomb.skin").string());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("cannot dump: the skin expands to more than"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
 }
 
 struct BadSource {

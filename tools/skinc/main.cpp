@@ -163,7 +163,12 @@ int dump(const fs::path& path) {
         std::cerr << "skinc: " << path.string() << ": not a valid skin: " << file.error() << "\n";
         return 1;
     }
-    std::cout << format_source(read_binary(file));
+    try {
+        std::cout << format_source(read_binary(file));
+    } catch (const SourceError& e) {
+        std::cerr << "skinc: " << path.string() << ": cannot dump: " << e.what() << "\n";
+        return 1;
+    }
     return std::cout ? 0 : 1;
 }
 

@@ -22,7 +22,9 @@ std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uin
     const auto colour = static_cast<std::uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
     if (a == 255)
         return colour | drawn;
-    return colour == key ? static_cast<std::uint16_t>(key ^ 1) : colour;
+    // Only fully opaque pixels carry the mark, whatever the lowest green bit of the colour.
+    const auto plain = static_cast<std::uint16_t>(colour & ~drawn);
+    return plain == key ? static_cast<std::uint16_t>(key ^ 1) : plain;
 }
 
 bool read_png_art(const std::string& path, Art& art, std::string& error) {

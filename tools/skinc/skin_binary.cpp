@@ -237,7 +237,22 @@ private:
     std::map<std::u16string, std::uint32_t> node_names_;
 };
 
-SourceNode read_node(const SkinFile& file, SkinNode node) {
+// Shared child records are written out once per parent, so a small file could expand without
+// end; a dump stops at this many nodes and attributes.
+constexpr std::size_t max_expanded_items = 1u << 20;
+
+void spend(std::size_t& budget, std::size_t items) {
+    if (items > budget)
+        throw SourceError(0, "the skin expands to more than " + std::to_string(max_expanded_items) +
+                                 " nodes and attributes");
+    budget -= items;
+}
+
+SourceNode read_node(const SkinFile& file, SkinNode node, std::size_t& budget) {
+    std::size_t items = 1;
+    for (std::size_t k = 0; k < attr_kind_count; ++k)
+        items += file.attribute_count(node, static_cast<AttrKind>(k));
+    spend(budget, items);
     SourceNode out;
     for (std::size_t k = 0; k < attr_kind_count; ++k) {
         const auto kind = static_cast<AttrKind>(k);
@@ -274,7 +289,7 @@ SourceNode read_node(const SkinFile& file, SkinNode node) {
         }
     }
     for (std::size_t i = 0; i < file.child_count(node); ++i)
-        out.children.push_back(read_node(file, file.child(node, i)));
+        out.children.push_back(read_node(file, file.child(node, i), budget));
     return out;
 }
 
@@ -295,8 +310,9 @@ SourceSkin read_binary(const SkinFile& file) {
         skin.fonts.push_back(to_utf8(std::u16string(file.font_desc(i))));
     for (std::size_t i = 0; i < file.string_count(); ++i)
         skin.strings.push_back(to_utf8(std::u16string(file.table_string(i))));
+    std::size_t budget = max_expanded_items;
     for (const SkinFile::Named& n : file.named_nodes()) {
-        SourceNode node = read_node(file, n.node);
+        SourceNode node = read_node(file, n.node, budget);
         node.name = to_utf8(std::u16string(n.name));
         skin.nodes.push_back(std::move(node));
     }

@@ -14,5 +14,6 @@ void complete_tables(SourceSkin& skin);
 // The file bytes; every picture attribute must have its stops (no whole-picture shorthand).
 // SourceError for what the format cannot hold (too many names, pictures or strings).
 std::vector<std::uint8_t> write_binary(const SourceSkin& skin);
-// The source form of a checked file.
+// The source form of a checked file; SourceError when shared child records would expand it
+// beyond a million nodes and attributes.
 SourceSkin read_binary(const SkinFile& file);
