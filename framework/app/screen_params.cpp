@@ -9,6 +9,10 @@ bool same_screen(const ScreenParams& a, const ScreenParams& b) {
            a.orientation == b.orientation && a.dpi == b.dpi;
 }
 
+IntPoint screen_size_scaled(const ScreenParams& screen, double scale) {
+    return divide_point(IntPoint{screen.screen_width, screen.screen_height}, scale);
+}
+
 ScreenParams query_screen_params() {
     ScreenParams p;
     const HDC dc = GetDC(0);

@@ -2,6 +2,8 @@
 // The measured screen: its size, the drawable client rectangle, orientation and density.
 #include <cstdint>
 
+#include "foundation/conversions.h"
+
 struct ScreenParams {
     std::int32_t screen_width = 0;
     std::int32_t screen_height = 0;
@@ -15,6 +17,9 @@ struct ScreenParams {
 
 // Same width, height, orientation and dpi; the client rectangle is not compared.
 bool same_screen(const ScreenParams& a, const ScreenParams& b);
+
+// The screen's width and height divided by scale (each truncated toward zero).
+IntPoint screen_size_scaled(const ScreenParams& screen, double scale);
 
 // Measures the screen afresh; the client rectangle is the whole screen.
 ScreenParams query_screen_params();

@@ -72,6 +72,14 @@ TEST(ScreenParams, SameScreenIgnoresTheClientRectangle) {
     EXPECT_EQ(ScreenParams{}.orientation, 4) << "not yet known";
 }
 
+TEST(ScreenParams, SizeScaledDividesAndTruncates) {
+    ScreenParams p;
+    p.screen_width = 480;
+    p.screen_height = 641;
+    EXPECT_EQ(screen_size_scaled(p, 2.0), (IntPoint{240, 320}));
+    EXPECT_EQ(screen_size_scaled(p, 0.5), (IntPoint{960, 1282}));
+}
+
 TEST(ScreenParams, MeasuresTheDeviceScreen) {
     TempDevice device;
     const ScreenParams p = query_screen_params();
