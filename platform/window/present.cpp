@@ -182,11 +182,16 @@ void window_present_565(HWND window, const std::uint16_t* pixels, int width, int
     } else {
         XImage* img = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(width),
                                    static_cast<unsigned>(height), 32, 0);
-        if (!img) return;
-        img->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(img->bytes_per_line) * static_cast<std::size_t>(height)));
-        fill_image(img, f, pixels, width, height, pitch_bytes);
-        XPutImage(d, target, gc, img, 0, 0, x + dx, y + dy, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        XDestroyImage(img);
+        if (img) {
+            img->data = static_cast<char*>(
+                std::malloc(static_cast<std::size_t>(img->bytes_per_line) * static_cast<std::size_t>(height)));
+            if (img->data) {
+                fill_image(img, f, pixels, width, height, pitch_bytes);
+                XPutImage(d, target, gc, img, 0, 0, x + dx, y + dy, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+            }
+            XDestroyImage(img);
+        }
     }
     trapped_ok();  // also waits until the server has read the shared image
 }
