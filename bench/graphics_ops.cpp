@@ -26,7 +26,9 @@ std::unique_ptr<Surface565> pattern(int w, int h) {
         for (int x = 0; x < w; ++x) {
             seed = seed * 1103515245u + 12345u;
             std::uint16_t p = static_cast<std::uint16_t>(seed >> 16);
-            p = (x + y) % 7 == 0 ? KEY_565 : (x + y) % 5 == 0 ? static_cast<std::uint16_t>(p | DRAWN_BIT) : static_cast<std::uint16_t>(p & ~DRAWN_BIT);
+            p = (x + y) % 7 == 0   ? KEY_565
+                : (x + y) % 5 == 0 ? static_cast<std::uint16_t>(p | DRAWN_BIT)
+                                   : static_cast<std::uint16_t>(p & ~DRAWN_BIT);
             s->row(y)[x] = p;
         }
     }
@@ -105,10 +107,10 @@ void fill_ours(benchmark::State& state) { fill(state, SolidFillOp(0x1234)); }
 void fill_pixman(benchmark::State& state) {
     auto dst = pattern(W, H);
     pixman_image_t* d = image_of(*dst);
-    const pixman_color_t colour{0x1000, 0x4000, 0xA000, 0xFFFF};
+    const pixman_color_t color{0x1000, 0x4000, 0xA000, 0xFFFF};
     const pixman_rectangle16_t all{0, 0, W, H};
     for (auto _ : state) {
-        pixman_image_fill_rectangles(PIXMAN_OP_SRC, d, &colour, 1, &all);
+        pixman_image_fill_rectangles(PIXMAN_OP_SRC, d, &color, 1, &all);
         benchmark::ClobberMemory();
     }
     pixman_image_unref(d);

@@ -122,8 +122,8 @@ CActiveScheduler::CActiveScheduler(const std::u16string& window_class_name, HINS
     window_class.hInstance = instance;
     window_class.lpszClassName = impl_->class_name.c_str();
     RegisterClassW(&window_class);
-    impl_->window = CreateWindowExW(0, impl_->class_name.c_str(), impl_->class_name.c_str(), WS_POPUP,
-                                    CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, 0, 0, instance, nullptr);
+    impl_->window = CreateWindowExW(0, impl_->class_name.c_str(), impl_->class_name.c_str(), WS_POPUP, CW_USEDEFAULT, 0,
+                                    CW_USEDEFAULT, 0, 0, 0, instance, nullptr);
     WindowTable& table = windows();
     ScopedLock guard(table.lock);
     table.rows.emplace_back(impl_->window, this);
@@ -156,8 +156,7 @@ HWND CActiveScheduler::window() const { return impl_->window; }
 
 void CActiveScheduler::set_active(CActive& object) {
     if (object.active_) {
-        fatal_error(u"CActiveScheduler::set_active()",
-                    u"Object " + number_text(object.id_) + u" is already active");
+        fatal_error(u"CActiveScheduler::set_active()", u"Object " + number_text(object.id_) + u" is already active");
     }
     object.active_ = true;
     atomic_increment(impl_->active_count);

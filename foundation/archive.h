@@ -14,8 +14,8 @@
 class ByteBuffer {
 public:
     ByteBuffer();
-    explicit ByteBuffer(int size);                 // contents undefined
-    ByteBuffer(const void* bytes, int size);       // a copy of the bytes
+    explicit ByteBuffer(int size);            // contents undefined
+    ByteBuffer(const void* bytes, int size);  // a copy of the bytes
     ByteBuffer(const ByteBuffer& other);
     ByteBuffer& operator=(const ByteBuffer& other);
     ~ByteBuffer();

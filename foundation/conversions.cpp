@@ -9,9 +9,7 @@
 
 std::string_view narrow_view(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
-std::u16string_view wide_view(const char16_t* text) {
-    return text ? std::u16string_view(text) : std::u16string_view();
-}
+std::u16string_view wide_view(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
 std::string format_int(int value) {
     char buffer[16];
@@ -85,11 +83,21 @@ std::u16string to_upper(const std::u16string& text) {
 
 bool is_space(char16_t ch) {
     switch (ch) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-        return true;
-    default:
-        return ch >= 0x2000 && ch <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return ch >= 0x2000 && ch <= 0x200A;
     }
 }
 

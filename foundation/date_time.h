@@ -28,9 +28,9 @@ public:
 
     SYSTEMTIME to_systemtime() const;
     DateFields fields() const;
-    std::u16string time_text() const;           // without seconds
+    std::u16string time_text() const;  // without seconds
     std::u16string date_text(bool long_form) const;
-    std::u16string day_text() const;            // day of the month, no leading zero
+    std::u16string day_text() const;  // day of the month, no leading zero
 
 private:
     DWORD low_ = 0;

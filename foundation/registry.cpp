@@ -124,8 +124,8 @@ bool registry_set_dword(const std::u16string& path, const std::u16string& name, 
     OpenKey key(path, KEY_ALL_ACCESS);
     if (!key.get())
         return false;
-    return RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                          sizeof value) == ERROR_SUCCESS;
+    return RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+           ERROR_SUCCESS;
 }
 
 bool registry_get_bool(const std::u16string& path, const std::u16string& name, bool* out) {

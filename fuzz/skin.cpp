@@ -28,8 +28,12 @@ void walk(const SkinFile& file, SkinNode start, std::unordered_set<std::uint32_t
                     __builtin_trap();  // a checked range is sorted: every name is found
                 switch (kind) {
                 case AttrKind::Integer: sink += static_cast<std::size_t>(file.int_value(record)); break;
-                case AttrKind::Font: sink += file.font_desc(static_cast<std::size_t>(file.font_index(record))).size(); break;
-                case AttrKind::Point: sink += static_cast<std::size_t>(file.point_x(record) + file.point_y(record)); break;
+                case AttrKind::Font:
+                    sink += file.font_desc(static_cast<std::size_t>(file.font_index(record))).size();
+                    break;
+                case AttrKind::Point:
+                    sink += static_cast<std::size_t>(file.point_x(record) + file.point_y(record));
+                    break;
                 case AttrKind::String: sink += file.table_string(file.string_index(record)).size(); break;
                 case AttrKind::Picture: sink += file.picture_name(file.picture(record).index).size(); break;
                 case AttrKind::Color: sink += file.color(record).red; break;

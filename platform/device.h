@@ -41,7 +41,7 @@ struct DeviceScreen {
     int dpi;
     int orientation;
 };
-constexpr DeviceScreen kDefaultDeviceScreen {480, 640, 192, 0};
+constexpr DeviceScreen kDefaultDeviceScreen{480, 640, 192, 0};
 DeviceScreen device_screen();
 // Stores the device screen in those values; false when the registry refuses.
 bool device_set_screen(const DeviceScreen& screen);

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/case_map.h"
 #include "platform/device.h"
 #include "platform/handle_table.h"
 #include "platform/host_time.h"
 #include "platform/kernel.h"
-#include "platform/case_map.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -49,29 +49,19 @@ BOOL fail(DWORD error) {
 
 DWORD error_from_errno(int error) {
     switch (error) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY:
-        return ERROR_DIR_NOT_EMPTY;
-    case ENOSPC:
-        return ERROR_DISK_FULL;
-    case ENAMETOOLONG:
-        return ERROR_INVALID_NAME;
-    case EWOULDBLOCK:
-        return ERROR_SHARING_VIOLATION;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_GEN_FAILURE;
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_GEN_FAILURE;
     }
 }
 
@@ -119,7 +109,7 @@ timespec to_timespec(const FILETIME& time) {
     std::int64_t seconds = 0;
     long nanoseconds = 0;
     unix_from_filetime(time, seconds, nanoseconds);
-    return timespec {static_cast<time_t>(seconds), nanoseconds};
+    return timespec{static_cast<time_t>(seconds), nanoseconds};
 }
 
 // Creation time: the birth time where the host file system keeps one, else the last change.
@@ -127,7 +117,7 @@ FILETIME creation_time(const std::string& host, const struct stat& info) {
     struct statx extended {};
     if (statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
         (extended.stx_mask & STATX_BTIME)) {
-        timespec birth {static_cast<time_t>(extended.stx_btime.tv_sec), static_cast<long>(extended.stx_btime.tv_nsec)};
+        timespec birth{static_cast<time_t>(extended.stx_btime.tv_sec), static_cast<long>(extended.stx_btime.tv_nsec)};
         return to_filetime(birth);
     }
     return to_filetime(info.st_ctim);
@@ -192,7 +182,7 @@ bool fill_find_data(const std::string& host, const std::string& name, WIN32_FIND
     const DWORD attributes = attributes_of(host, name, info);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    data = WIN32_FIND_DATAW {};
+    data = WIN32_FIND_DATAW{};
     data.dwFileAttributes = attributes;
     data.ftCreationTime = creation_time(host, info);
     data.ftLastAccessTime = to_filetime(info.st_atim);
@@ -394,8 +384,8 @@ BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* last_access, FILET
     if (creation) {
         struct statx extended {};
         *creation = statx(file->fd, "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME)
-                        ? to_filetime(timespec {static_cast<time_t>(extended.stx_btime.tv_sec),
-                                                static_cast<long>(extended.stx_btime.tv_nsec)})
+                        ? to_filetime(timespec{static_cast<time_t>(extended.stx_btime.tv_sec),
+                                               static_cast<long>(extended.stx_btime.tv_nsec)})
                         : to_filetime(info.st_ctim);
     }
     if (last_access)
@@ -572,7 +562,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
     }
     std::sort(names.begin(), names.end());
     for (const auto& [folded, name] : names) {
-        WIN32_FIND_DATAW entry {};
+        WIN32_FIND_DATAW entry{};
         if (fill_find_data(host_folder + "/" + name, name, entry))
             search->entries.push_back(entry);
     }

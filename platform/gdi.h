@@ -29,7 +29,7 @@ struct RGBQUAD {
     BYTE rgbReserved;
 };
 
-// With BI_BITFIELDS the first three colour entries hold the red, green and blue masks.
+// With BI_BITFIELDS the first three color entries hold the red, green and blue masks.
 struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[3];
@@ -129,28 +129,26 @@ constexpr int LOGPIXELSY = 90;
 // (gdi_window_dc) shows what is copied into it in the window.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 int GetDeviceCaps(HDC dc, int index);
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y, DWORD rop);
 
-HBRUSH CreateSolidBrush(COLORREF colour);
+HBRUSH CreateSolidBrush(COLORREF color);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
-COLORREF SetTextColor(HDC dc, COLORREF colour);
+COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
-COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF SetBkColor(HDC dc, COLORREF color);
 
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // extents receives the cumulative width after each code unit; fit the number of code units that
 // fit in max_extent (max_extent < 0: no limit).
-BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* extents,
-                           SIZE* size);
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* extents, SIZE* size);
 // count -1: up to the terminating zero. Returns the height of the text drawn, 0 on failure.
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);

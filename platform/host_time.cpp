@@ -12,7 +12,7 @@ constexpr std::int64_t kUnixEpochSeconds = 11644473600;  // 1601-01-01 to 1970-0
 FILETIME filetime_from_unix(std::int64_t seconds, long nanoseconds) {
     const std::int64_t ticks = (seconds + kUnixEpochSeconds) * kTicksPerSecond + nanoseconds / 100;
     const auto value = static_cast<std::uint64_t>(std::max<std::int64_t>(ticks, 0));
-    return FILETIME {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
+    return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
 }
 
 void unix_from_filetime(const FILETIME& time, std::int64_t& seconds, long& nanoseconds) {

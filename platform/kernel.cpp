@@ -20,7 +20,7 @@ namespace {
 thread_local DWORD t_last_error = ERROR_SUCCESS;
 
 std::uint64_t monotonic_ms() {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
@@ -69,7 +69,7 @@ void sleep_until_signalled(const Objects& objects, bool wait_all, int left) {
     for (const auto& object : objects) {
         const int fd = object->wait_descriptor();
         if (fd >= 0)
-            descriptors.push_back(pollfd {fd, static_cast<short>(object->waits_for_writable() ? POLLOUT : POLLIN), 0});
+            descriptors.push_back(pollfd{fd, static_cast<short>(object->waits_for_writable() ? POLLOUT : POLLIN), 0});
         else
             polled_only = true;
     }
@@ -96,9 +96,8 @@ void Sleep(DWORD milliseconds) {
         sched_yield();
         return;
     }
-    timespec delay {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-    }
+    timespec delay{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {}
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION* section) {

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/case_map.h"
 #include "platform/device.h"
 #include "platform/handle_table.h"
 #include "platform/kernel.h"
-#include "platform/case_map.h"
 #include "platform/utf8.h"
 
 namespace {

@@ -55,7 +55,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (reaped_)
             return true;
-        pollfd watch {pidfd_, POLLIN, 0};
+        pollfd watch{pidfd_, POLLIN, 0};
         return poll(&watch, 1, 0) == 1;
     }
 

@@ -18,7 +18,7 @@ std::int64_t to_ticks(const FILETIME& time) {
 
 FILETIME from_ticks(std::int64_t ticks) {
     const auto value = static_cast<std::uint64_t>(ticks);
-    return FILETIME {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
+    return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
@@ -60,14 +60,14 @@ std::int64_t unix_seconds(std::int64_t ticks) {
 // The host zone's offset from UTC at a moment, in seconds.
 long zone_offset(std::int64_t seconds_since_unix) {
     const auto moment = static_cast<time_t>(seconds_since_unix);
-    tm local {};
+    tm local{};
     if (!localtime_r(&moment, &local))
         return 0;
     return local.tm_gmtoff;
 }
 
 FILETIME now_ticks(bool local) {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t seconds = now.tv_sec + (local ? zone_offset(now.tv_sec) : 0);
     return filetime_from_unix(seconds, now.tv_nsec);

@@ -469,7 +469,7 @@ bool valid_time(const SYSTEMTIME& t) {
 bool normalise_date(const SYSTEMTIME& in, SYSTEMTIME& out) {
     SYSTEMTIME date = in;
     date.wHour = date.wMinute = date.wSecond = date.wMilliseconds = 0;
-    FILETIME ticks {};
+    FILETIME ticks{};
     return SystemTimeToFileTime(&date, &ticks) && FileTimeToSystemTime(&ticks, &out);
 }
 
@@ -487,23 +487,12 @@ std::u16string format_time(const LocaleData& data, DWORD flags, const SYSTEMTIME
     for (const Piece& piece : pieces) {
         const int wide = piece.count >= 2 ? 2 : 1;
         switch (piece.field) {
-        case u'h':
-            out += (flags & TIME_FORCE24HOURFORMAT) ? number(t.wHour, wide) : number(hour12, wide);
-            break;
-        case u'H':
-            out += number(t.wHour, wide);
-            break;
-        case u'm':
-            out += number(t.wMinute, wide);
-            break;
-        case u's':
-            out += number(t.wSecond, wide);
-            break;
-        case u't':
-            out += piece.count >= 2 ? marker : marker.substr(0, 1);
-            break;
-        default:
-            out += piece.text;
+        case u'h': out += (flags & TIME_FORCE24HOURFORMAT) ? number(t.wHour, wide) : number(hour12, wide); break;
+        case u'H': out += number(t.wHour, wide); break;
+        case u'm': out += number(t.wMinute, wide); break;
+        case u's': out += number(t.wSecond, wide); break;
+        case u't': out += piece.count >= 2 ? marker : marker.substr(0, 1); break;
+        default: out += piece.text;
         }
     }
     return out;
@@ -535,11 +524,8 @@ std::u16string format_date(const LocaleData& data, const SYSTEMTIME& t, const st
         case u'y':
             out += piece.count <= 2 ? number(t.wYear % 100, piece.count) : number(t.wYear, piece.count >= 5 ? 5 : 4);
             break;
-        case u'g':
-            out += u"A.D.";
-            break;
-        default:
-            out += piece.text;
+        case u'g': out += u"A.D."; break;
+        default: out += piece.text;
         }
     }
     return out;
@@ -571,7 +557,7 @@ LCID GetUserDefaultLCID() { return MAKELCID(language_from_environment(), SORT_DE
 LCID GetSystemDefaultLCID() { return GetUserDefaultLCID(); }
 
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR buffer, int size) {
-    SYSTEMTIME now {};
+    SYSTEMTIME now{};
     if (!time) {
         GetLocalTime(&now);
         time = &now;
@@ -585,12 +571,12 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
 }
 
 int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR buffer, int size) {
-    SYSTEMTIME now {};
+    SYSTEMTIME now{};
     if (!date) {
         GetLocalTime(&now);
         date = &now;
     }
-    SYSTEMTIME day {};
+    SYSTEMTIME day{};
     if (!normalise_date(*date, day) || (format && (flags & (DATE_SHORTDATE | DATE_LONGDATE)))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -619,28 +605,17 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR buffer, int size) {
         return answer(std::u16string(text, text + 4), buffer, size);
     }
     case LOCALE_SLANGUAGE:
-    case LOCALE_SENGLANGUAGE:
-        return answer(data.english_name, buffer, size);
-    case LOCALE_SNATIVELANGNAME:
-        return answer(data.native_name, buffer, size);
-    case LOCALE_SISO639LANGNAME:
-        return answer(data.iso_language, buffer, size);
-    case LOCALE_SISO3166CTRYNAME:
-        return answer(data.iso_country, buffer, size);
-    case LOCALE_SDECIMAL:
-        return answer(data.decimal, buffer, size);
-    case LOCALE_STHOUSAND:
-        return answer(data.thousand, buffer, size);
-    case LOCALE_SSHORTDATE:
-        return answer(data.short_date, buffer, size);
-    case LOCALE_SLONGDATE:
-        return answer(data.long_date, buffer, size);
-    case LOCALE_STIMEFORMAT:
-        return answer(data.time_format, buffer, size);
-    case LOCALE_S1159:
-        return answer(data.am, buffer, size);
-    case LOCALE_S2359:
-        return answer(data.pm, buffer, size);
+    case LOCALE_SENGLANGUAGE: return answer(data.english_name, buffer, size);
+    case LOCALE_SNATIVELANGNAME: return answer(data.native_name, buffer, size);
+    case LOCALE_SISO639LANGNAME: return answer(data.iso_language, buffer, size);
+    case LOCALE_SISO3166CTRYNAME: return answer(data.iso_country, buffer, size);
+    case LOCALE_SDECIMAL: return answer(data.decimal, buffer, size);
+    case LOCALE_STHOUSAND: return answer(data.thousand, buffer, size);
+    case LOCALE_SSHORTDATE: return answer(data.short_date, buffer, size);
+    case LOCALE_SLONGDATE: return answer(data.long_date, buffer, size);
+    case LOCALE_STIMEFORMAT: return answer(data.time_format, buffer, size);
+    case LOCALE_S1159: return answer(data.am, buffer, size);
+    case LOCALE_S2359: return answer(data.pm, buffer, size);
     case LOCALE_SDATE: {
         const std::vector<Piece> pieces = parse_picture(data.short_date, u"dMyg");
         for (const Piece& piece : pieces)
@@ -648,13 +623,9 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR buffer, int size) {
                 return answer(piece.text, buffer, size);
         return answer(u"/", buffer, size);
     }
-    case LOCALE_STIME:
-        return answer(u":", buffer, size);
-    case LOCALE_IFIRSTDAYOFWEEK:
-        return answer(data.first_day, buffer, size);
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+    case LOCALE_STIME: return answer(u":", buffer, size);
+    case LOCALE_IFIRSTDAYOFWEEK: return answer(data.first_day, buffer, size);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
     }
 }
 

@@ -72,7 +72,7 @@ public:
     bool waits_for_writable() const override { return !reader_; }
     DWORD try_wait() override { return signalled() ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
     bool signalled() const override {
-        mq_attr attributes {};
+        mq_attr attributes{};
         if (mq_getattr(queue_, &attributes) != 0)
             return false;
         return reader_ ? attributes.mq_curmsgs > 0 : attributes.mq_curmsgs < attributes.mq_maxmsg;
@@ -96,7 +96,7 @@ private:
 };
 
 timespec deadline(DWORD timeout_ms) {
-    timespec at {};
+    timespec at{};
     clock_gettime(CLOCK_REALTIME, &at);
     at.tv_sec += static_cast<time_t>(timeout_ms / 1000);
     at.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
@@ -115,21 +115,15 @@ BOOL fail(DWORD error) {
 DWORD error_of(int error) {
     switch (error) {
     case ETIMEDOUT:
-    case EAGAIN:
-        return ERROR_TIMEOUT;
-    case EMSGSIZE:
-        return ERROR_INSUFFICIENT_BUFFER;
-    case EBADF:
-        return ERROR_INVALID_HANDLE;
-    case EACCES:
-        return ERROR_ACCESS_DENIED;
+    case EAGAIN: return ERROR_TIMEOUT;
+    case EMSGSIZE: return ERROR_INSUFFICIENT_BUFFER;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EACCES: return ERROR_ACCESS_DENIED;
     case ENOMEM:
     case ENOSPC:
     case EMFILE:
-    case ENFILE:
-        return ERROR_INSUFFICIENT_RESOURCES;
-    default:
-        return ERROR_INVALID_PARAMETER;
+    case ENFILE: return ERROR_INSUFFICIENT_RESOURCES;
+    default: return ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -138,7 +132,7 @@ HANDLE fail_create(DWORD error) {
     return 0;
 }
 
-std::atomic<unsigned> g_unnamed {0};
+std::atomic<unsigned> g_unnamed{0};
 
 // A queue of this process only: removed from the host's names at once.
 HANDLE open_unnamed(const std::string& prefix, mq_attr& attributes, bool reader) {
@@ -170,7 +164,7 @@ HANDLE open_named(const std::string& prefix, LPCWSTR name, mq_attr& attributes, 
     if (ftruncate(lock_fd, 0) != 0 || pwrite(lock_fd, host_name.data(), host_name.size(), 0) < 0) {
         // Only the clean-up of a thrown-away device reads the name back.
     }
-    mq_attr actual {};
+    mq_attr actual{};
     mq_getattr(queue, &actual);  // the first opener's sizes hold
     flock(lock_fd, LOCK_UN);
     SetLastError(ERROR_SUCCESS);
@@ -187,7 +181,7 @@ HANDLE CreateMsgQueue(LPCWSTR name, MSGQUEUEOPTIONS* options) {
     const long host_size = host_limit("/proc/sys/fs/mqueue/msgsize_max", 8192);
     if (static_cast<long>(options->cbMaxMessage) > host_size)
         return fail_create(ERROR_INVALID_PARAMETER);
-    mq_attr attributes {};
+    mq_attr attributes{};
     attributes.mq_maxmsg =
         options->dwMaxMessages == 0 ? host_messages : std::min<long>(options->dwMaxMessages, host_messages);
     attributes.mq_msgsize = options->cbMaxMessage;
@@ -271,7 +265,7 @@ BOOL GetMsgQueueInfo(HANDLE handle, MSGQUEUEINFO* info) {
         return fail(ERROR_INVALID_HANDLE);
     if (!info || info->dwSize < sizeof(MSGQUEUEINFO))
         return fail(ERROR_INVALID_PARAMETER);
-    mq_attr attributes {};
+    mq_attr attributes{};
     if (mq_getattr(queue->queue(), &attributes) != 0)
         return fail(error_of(errno));
     info->dwFlags = 0;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
 #include "platform/case_map.h"
+#include "platform/device.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -230,7 +230,7 @@ bool split_sub_key(LPCWSTR sub_key, std::vector<std::u16string>& levels) {
 HKEY add_open_key(sqlite3_int64 id, REGSAM access) {
     while (g_open.count(g_next_key) != 0 || g_next_key == 0 || is_root(g_next_key))
         ++g_next_key;
-    g_open[g_next_key] = OpenKey {id, access};
+    g_open[g_next_key] = OpenKey{id, access};
     return g_next_key++;
 }
 
@@ -426,12 +426,12 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
         Transaction transaction;
         if (!transaction.ok())
             return ERROR_CANTWRITE;
-        const char* const tree = "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree "
-                                 "ON keys.parent = tree.id) ";
+        const char* const tree =
+            "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree "
+            "ON keys.parent = tree.id) ";
         Statement values(g_db, (std::string(tree) + "DELETE FROM vals WHERE key IN tree").c_str());
         Statement keys(g_db, (std::string(tree) + "DELETE FROM keys WHERE id IN tree").c_str());
-        if (values.bind(1, id).step() != SQLITE_DONE || keys.bind(1, id).step() != SQLITE_DONE ||
-            !transaction.commit())
+        if (values.bind(1, id).step() != SQLITE_DONE || keys.bind(1, id).step() != SQLITE_DONE || !transaction.commit())
             return ERROR_CANTWRITE;
         return ERROR_SUCCESS;
     });
@@ -449,7 +449,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDW
         if (class_length)
             *class_length = 0;
         if (last_write)
-            *last_write = FILETIME {0, 0};
+            *last_write = FILETIME{0, 0};
         return copy_name(find.text(0), name, name_length);
     });
 }
@@ -510,7 +510,7 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_length, LPDWORD,
         if (max_value_length)
             *max_value_length = longest_data;
         if (last_write)
-            *last_write = FILETIME {0, 0};
+            *last_write = FILETIME{0, 0};
         return ERROR_SUCCESS;
     });
 }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/case_map.h"
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
-#include "platform/case_map.h"
 #include "platform/registry.h"
 
 namespace {
@@ -22,22 +22,14 @@ constexpr std::uintptr_t kNoAssociation = 31;
 
 const char16_t* folder_of(int csidl) {
     switch (csidl) {
-    case CSIDL_DESKTOP:
-        return u"\\";
-    case CSIDL_PROGRAMS:
-        return u"\\Windows\\Start Menu\\Programs";
-    case CSIDL_PERSONAL:
-        return u"\\My Documents";
-    case CSIDL_STARTUP:
-        return u"\\Windows\\StartUp";
-    case CSIDL_STARTMENU:
-        return u"\\Windows\\Start Menu";
-    case CSIDL_WINDOWS:
-        return u"\\Windows";
-    case CSIDL_PROGRAM_FILES:
-        return u"\\Program Files";
-    default:
-        return nullptr;
+    case CSIDL_DESKTOP: return u"\\";
+    case CSIDL_PROGRAMS: return u"\\Windows\\Start Menu\\Programs";
+    case CSIDL_PERSONAL: return u"\\My Documents";
+    case CSIDL_STARTUP: return u"\\Windows\\StartUp";
+    case CSIDL_STARTMENU: return u"\\Windows\\Start Menu";
+    case CSIDL_WINDOWS: return u"\\Windows";
+    case CSIDL_PROGRAM_FILES: return u"\\Program Files";
+    default: return nullptr;
     }
 }
 
@@ -175,7 +167,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     std::u16string line = info->lpParameters ? info->lpParameters : u"";
     if (!is_program(file, host) && !association(file, program, line))
         return refuse(info, ERROR_NO_ASSOCIATION, kNoAssociation);
-    PROCESS_INFORMATION process {};
+    PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
         return refuse(info, GetLastError(), kFileNotFound);
     CloseHandle(process.hThread);

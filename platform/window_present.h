@@ -5,8 +5,7 @@
 
 // Implemented by the window manager.
 // Copies a 5-6-5 image (pitch in bytes, top row first) into the window's client area at (x, y).
-void window_present_565(HWND window, const std::uint16_t* pixels, int width, int height, int pitch_bytes,
-                        int x, int y);
+void window_present_565(HWND window, const std::uint16_t* pixels, int width, int height, int pitch_bytes, int x, int y);
 // True while the window is shown on the screen (mapped); headless, while it is visible.
 bool window_is_mapped(HWND window);
 // Reads the window's client area back as 5-6-5 pixels (top row first, pitch = width * 2).

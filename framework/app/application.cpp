@@ -242,9 +242,10 @@ void Application::paint_frame_meter(RenderSurface& target) {
     target.fill({0, 0}, {150, 20}, FadeOp(128));
     double average = 0;
     if (frame_ticks.average(average)) {
-        const MeterColour c = frame_meter_colour(average);
-        draw_text(default_font, target, Rgba{c.r, c.g, c.b, c.a}, frame_meter_text(average, animating, allocated_pixels()),
-                  {0, 0}, {160, 20}, TEXT_CENTER, TEXT_VCENTER, false);
+        const MeterColor c = frame_meter_color(average);
+        draw_text(default_font, target, Rgba{c.r, c.g, c.b, c.a},
+                  frame_meter_text(average, animating, allocated_pixels()), {0, 0}, {160, 20}, TEXT_CENTER,
+                  TEXT_VCENTER, false);
     }
     if (!animating)
         frame_ticks.clear();

@@ -77,7 +77,7 @@ public:
     void set_listener(ApplicationListener* l) { listener = l; }
     GameBase& window_host() { return *game_base; }
     const std::u16string& get_name() const { return name; }
-    void set_background_color(Rgba colour) { background_color = colour; }
+    void set_background_color(Rgba color) { background_color = color; }
 
     // What the frame renderer and the window host look at.
     const std::vector<FormEntry>& form_stack() const { return forms; }

@@ -8,9 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/shell.h"
 
-std::u16string window_class_for(const std::u16string& application_name) {
-    return u"FacetorClass_" + application_name;
-}
+std::u16string window_class_for(const std::u16string& application_name) { return u"FacetorClass_" + application_name; }
 
 ApplicationCore::ApplicationCore(HINSTANCE instance, const std::u16string& application_name)
     : instance_handle_(instance),
@@ -26,9 +24,7 @@ ApplicationCore::~ApplicationCore() {
     co_uninitialize();
 }
 
-bool is_smartphone_platform(const std::u16string& platform_type) {
-    return to_lower(platform_type) == u"smartphone";
-}
+bool is_smartphone_platform(const std::u16string& platform_type) { return to_lower(platform_type) == u"smartphone"; }
 
 bool is_smartphone() {
     static const bool answer = [] {

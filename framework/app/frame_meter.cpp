@@ -16,8 +16,10 @@ bool FrameMeter::average(double& milliseconds) const {
     return true;
 }
 
-MeterColour frame_meter_colour(double average_ms) {
-    auto ramp = [](double fraction) { return static_cast<std::uint8_t>(64 + static_cast<int>(std::floor(191 * fraction))); };
+MeterColor frame_meter_color(double average_ms) {
+    auto ramp = [](double fraction) {
+        return static_cast<std::uint8_t>(64 + static_cast<int>(std::floor(191 * fraction)));
+    };
     if (average_ms >= 60)
         return {255, 64, 64, 255};
     if (average_ms >= 40)

@@ -1,13 +1,13 @@
 #pragma once
 // The frame-time box shown while logging is on: the average time of recent frames and the
-// pixels held by surfaces, coloured from green (fast) through yellow to red (slow).
+// pixels held by surfaces, colored from green (fast) through yellow to red (slow).
 #include <cstdint>
 #include <deque>
 #include <string>
 
-struct MeterColour {
+struct MeterColor {
     std::uint8_t r, g, b, a;
-    bool operator==(const MeterColour&) const = default;
+    bool operator==(const MeterColor&) const = default;
 };
 
 class FrameMeter {
@@ -25,6 +25,6 @@ private:
     std::deque<std::uint32_t> ticks_;
 };
 
-MeterColour frame_meter_colour(double average_ms);
+MeterColor frame_meter_color(double average_ms);
 // "[20.0 ms] 153 Kp": the brackets mark a frame after which nothing moves any more.
 std::u16string frame_meter_text(double average_ms, bool animating, std::int32_t allocated_pixels);

@@ -71,8 +71,8 @@ GameBase::GameBase(const std::u16string& application_name)
     log_start_step(3);
     screen = query_screen_params();
     log_start_step(4);
-    window = CreateWindowExW(0, window_class_name().c_str(), application_name.c_str(), WS_VISIBLE | WS_CLIPCHILDREN,
-                             0, 0, screen.screen_width, screen.screen_height, 0, 0, instance_handle(), nullptr);
+    window = CreateWindowExW(0, window_class_name().c_str(), application_name.c_str(), WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                             0, screen.screen_width, screen.screen_height, 0, 0, instance_handle(), nullptr);
     log_start_step(5);
     Application::show_running_instance_close_bracket();
     if (!window) {
@@ -119,9 +119,7 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             window = hwnd;  // the creation call has not returned yet
         on_create();
         break;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        break;
+    case WM_DESTROY: PostQuitMessage(0); break;
     case WM_CLOSE:
         if (!listener || listener->query_close())
             DestroyWindow(hwnd);
@@ -143,28 +141,16 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         if (wparam == SETTINGCHANGE_RESET || wparam == SPI_SETWORKAREA || wparam == SPI_SETSIPINFO)
             ResolutionChanged();
         break;
-    case WM_COPYDATA:
-        on_copy_data(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
-        break;
-    case WM_HANDOVER_COMMAND_LINE:
-        deliver_command_line();
-        break;
+    case WM_COPYDATA: on_copy_data(reinterpret_cast<const COPYDATASTRUCT*>(lparam)); break;
+    case WM_HANDOVER_COMMAND_LINE: deliver_command_line(); break;
     case WM_HELP:
         if (listener)
             listener->on_help();
         break;
-    case WM_KEYDOWN:
-        on_key_message("WM_KEYDOWN = ", wparam, lparam, true);
-        break;
-    case WM_KEYUP:
-        on_key_message("WM_KEYUP = ", wparam, lparam, false);
-        break;
-    case WM_HOTKEY:
-        on_hot_key(wparam, lparam);
-        break;
-    case WM_CHAR:
-        on_char(wparam, lparam);
-        break;
+    case WM_KEYDOWN: on_key_message("WM_KEYDOWN = ", wparam, lparam, true); break;
+    case WM_KEYUP: on_key_message("WM_KEYUP = ", wparam, lparam, false); break;
+    case WM_HOTKEY: on_hot_key(wparam, lparam); break;
+    case WM_CHAR: on_char(wparam, lparam); break;
     case WM_LBUTTONDOWN:
         last_up_x = NO_RELEASE_POINT;
         last_up_y = NO_RELEASE_POINT;
@@ -191,18 +177,13 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         break;
     }
     case WM_CTLCOLOREDIT:
-        // The native edit box colours itself from its element; other controls keep the default.
+        // The native edit box colors itself from its element; other controls keep the default.
         if (edit_window && static_cast<HWND>(lparam) == edit_window)
             return static_cast<LRESULT>(edit_brush);
         break;
-    case WM_TIMER:
-        timer_step();
-        break;
-    case WM_PAINT:
-        paint();
-        break;
-    default:
-        break;
+    case WM_TIMER: timer_step(); break;
+    case WM_PAINT: paint(); break;
+    default: break;
     }
     return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
@@ -260,7 +241,8 @@ void GameBase::on_key_message(const char* name, WPARAM wparam, LPARAM lparam, bo
     OutputStream& out = log();
     out << name << std::to_string(wparam) << "(";
     log_key_name(out, event.key);
-    out << ")" << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
+    out << ")"
+        << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
     ApplicationListener* listener = current_listener();
     if (listener && listener->on_key(event))
         return;
@@ -278,7 +260,8 @@ void GameBase::on_hot_key(WPARAM wparam, LPARAM lparam) {
     OutputStream& out = log();
     out << "WM_HOTKEY = " << std::to_string(wparam) << "(";
     log_key_name(out, event.key);
-    out << ")" << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
+    out << ")"
+        << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
     if (Application* app = Application::instance())
         app->key_event(event);
 }

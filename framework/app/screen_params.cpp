@@ -5,8 +5,8 @@
 #include "platform/window.h"
 
 bool same_screen(const ScreenParams& a, const ScreenParams& b) {
-    return a.screen_width == b.screen_width && a.screen_height == b.screen_height &&
-           a.orientation == b.orientation && a.dpi == b.dpi;
+    return a.screen_width == b.screen_width && a.screen_height == b.screen_height && a.orientation == b.orientation &&
+           a.dpi == b.dpi;
 }
 
 IntPoint screen_size_scaled(const ScreenParams& screen, double scale) {

@@ -127,10 +127,22 @@ void SlideTransition::draw(RenderSurface& target, Point offset) {
     Point new_at;
     Point old_at;
     switch (side) {
-    case 0: new_at = {truncate_to_int(std::floor(rest * size.x)), 0}; old_at = {new_at.x - size.x, 0}; break;
-    case 1: new_at = {0, truncate_to_int(std::floor(rest * size.y))}; old_at = {0, new_at.y - size.y}; break;
-    case 2: new_at = {truncate_to_int(rest * -size.x), 0}; old_at = {new_at.x + size.x, 0}; break;
-    case 3: new_at = {0, truncate_to_int(rest * -size.y)}; old_at = {0, new_at.y + size.y}; break;
+    case 0:
+        new_at = {truncate_to_int(std::floor(rest * size.x)), 0};
+        old_at = {new_at.x - size.x, 0};
+        break;
+    case 1:
+        new_at = {0, truncate_to_int(std::floor(rest * size.y))};
+        old_at = {0, new_at.y - size.y};
+        break;
+    case 2:
+        new_at = {truncate_to_int(rest * -size.x), 0};
+        old_at = {new_at.x + size.x, 0};
+        break;
+    case 3:
+        new_at = {0, truncate_to_int(rest * -size.y)};
+        old_at = {0, new_at.y + size.y};
+        break;
     default: break;
     }
     ClipScope clip(target, offset, size);
@@ -290,8 +302,7 @@ void FlipTransition::draw(RenderSurface& target, Point offset) {
         double tex = vz / oz;
         if (flipped)
             tex = 1.0 - tex;
-        const std::int32_t src_row =
-            std::clamp(truncate_to_int(tex * source->height), 0, source->height - 1);
+        const std::int32_t src_row = std::clamp(truncate_to_int(tex * source->height), 0, source->height - 1);
         std::int64_t pos = to_fixed(source->width * u * 1024.0);
         const std::int64_t step = to_fixed(source->width * du * 1024.0);
         std::int32_t dx0 = offset.x + xl;

@@ -1,5 +1,5 @@
 #pragma once
-// Colours as the skin and the elements hold them: four bytes R, G, B, A.
+// Colors as the skin and the elements hold them: four bytes R, G, B, A.
 #include <cstdint>
 
 #include "framework/graphics/pixel_ops.h"
@@ -13,5 +13,5 @@ struct Rgba {
     friend constexpr bool operator==(Rgba x, Rgba y) = default;
 };
 
-// The 5-6-5 pixel of a colour; alpha is ignored.
+// The 5-6-5 pixel of a color; alpha is ignored.
 constexpr std::uint16_t fill_color(Rgba c) { return pixel_565(c.r, c.g, c.b); }

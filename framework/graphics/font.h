@@ -13,8 +13,8 @@ struct FontDesc {
     // The skin's starting value: Tahoma 12 points.
     explicit FontDesc(std::int32_t scale);
 
-    std::int32_t size = 0;  // points; 0 means no font
-    std::int32_t scale = 1; // multiplier of the size
+    std::int32_t size = 0;   // points; 0 means no font
+    std::int32_t scale = 1;  // multiplier of the size
     std::uint8_t bold = 0;
     std::uint8_t italic = 0;
     std::uint8_t underline = 0;

@@ -140,9 +140,8 @@ void BitmapPicture::draw(RenderSurface& target, Point pos, Point size, Point p0,
     const auto ordered = [](int a0, int a1, int a2, int a3) { return a0 <= a1 && a1 <= a2 && a2 <= a3; };
     constexpr int FAR = 1 << 24;
     const auto near = [](Point p) { return p.x >= -FAR && p.x <= FAR && p.y >= -FAR && p.y <= FAR; };
-    if (dst == nullptr || bitmap_ == nullptr || shift < 0 || shift > 16 || size.x <= 0 || size.y <= 0 ||
-        !near(pos) || !near(size) || !near(p0) || !near(p3) || !ordered(p0.x, p1.x, p2.x, p3.x) ||
-        !ordered(p0.y, p1.y, p2.y, p3.y)) {
+    if (dst == nullptr || bitmap_ == nullptr || shift < 0 || shift > 16 || size.x <= 0 || size.y <= 0 || !near(pos) ||
+        !near(size) || !near(p0) || !near(p3) || !ordered(p0.x, p1.x, p2.x, p3.x) || !ordered(p0.y, p1.y, p2.y, p3.y)) {
         return;
     }
     // The surface's clip, cut to its bitmap in case it was set by hand.

@@ -23,8 +23,8 @@ public:
     virtual Point size() const;
     // The nine-patch draw of the region p0..p3 (in units of 2^shift per bitmap pixel) into the
     // rectangle (pos, size) of the target, cut to its clip.
-    virtual void draw(RenderSurface& target, Point pos, Point size, Point p0, Point p1, Point p2, Point p3,
-                      int shift, const BlendOp565& op) const;
+    virtual void draw(RenderSurface& target, Point pos, Point size, Point p0, Point p1, Point p2, Point p3, int shift,
+                      const BlendOp565& op) const;
 
     const Surface565* surface() const { return bitmap_; }
 

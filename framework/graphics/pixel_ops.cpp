@@ -208,13 +208,12 @@ inline void blend_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int 
 // The loops of an operation whose pixel rule needs no coordinates.
 template <class Op>
 struct Traversal {
-    static void span(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int,
-                     int) {
+    static void span(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int, int) {
         blend_run<Op>(dst_begin, src, dst_end - dst_begin);
     }
 
-    static void span_stepped(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end,
-                             const std::uint16_t* src_row, int pos, int step, int) {
+    static void span_stepped(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row,
+                             int pos, int step, int) {
         std::uint16_t* d = dst_begin;
         for (; d + 4 <= dst_end; d += 4) {
             d[0] = PixelRule<Op>::apply(d[0], src_row[pos >> 10]);
@@ -336,13 +335,13 @@ struct Traversal<AlphaOp> {
         op.op_->span_stepped(dst_begin, dst_end, src_row, pos, step, y);
     }
 
-    static void row_shifted(const AlphaOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
-                            int count, int shift, int y) {
+    static void row_shifted(const AlphaOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
+                            int shift, int y) {
         op.op_->row_shifted(dst, src_row, start, count, shift, y);
     }
 
-    static void row_wrapped(const AlphaOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
-                            int count, int shift, int wrap_to, int wrap_at, int y) {
+    static void row_wrapped(const AlphaOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
+                            int shift, int wrap_to, int wrap_at, int y) {
         op.op_->row_wrapped(dst, src_row, start, count, shift, wrap_to, wrap_at, y);
     }
 };
@@ -409,8 +408,8 @@ struct Traversal<MaskOp> {
         }
     }
 
-    static void row_shifted(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
-                            int count, int shift, int y) {
+    static void row_shifted(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
+                            int shift, int y) {
         const std::uint16_t* mask = op.mask_row(y);
         if (mask == nullptr) {
             return;
@@ -420,8 +419,8 @@ struct Traversal<MaskOp> {
         }
     }
 
-    static void row_wrapped(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start,
-                            int count, int shift, int wrap_to, int wrap_at, int y) {
+    static void row_wrapped(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
+                            int shift, int wrap_to, int wrap_at, int y) {
         const std::uint16_t* mask = op.mask_row(y);
         if (mask == nullptr) {
             return;
@@ -607,6 +606,8 @@ const auto fill_span = [] {
 
 }  // namespace
 
-void SolidFillOp::fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const { fill_span(dst_begin, dst_end, colour_); }
+void SolidFillOp::fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const {
+    fill_span(dst_begin, dst_end, color_);
+}
 
 FadeOp::FadeOp(int a) : level_(std::clamp((a + 8) / 16, 0, 16)), fade_(fades[level_]) {}

@@ -12,7 +12,7 @@ constexpr std::uint16_t KEY_565 = 0xF81F;
 // The lowest green bit marks a pixel as drawn and fully opaque.
 constexpr std::uint16_t DRAWN_BIT = 0x20;
 
-// The pixel of an RGB colour; the low bits of each channel are dropped.
+// The pixel of an RGB color; the low bits of each channel are dropped.
 constexpr std::uint16_t pixel_565(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<std::uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
 }
@@ -24,8 +24,8 @@ public:
     virtual void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
                       int y) const = 0;
     // pos is a 22.10 fixed-point source column that grows by step after each pixel.
-    virtual void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row,
-                              int pos, int step, int y) const = 0;
+    virtual void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
+                              int step, int y) const = 0;
     // dst[k] = f(dst[k], src_row[(start + k) >> shift]).
     virtual void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
                              int y) const = 0;
@@ -46,14 +46,13 @@ struct Traversal;
 template <class Op>
 class PixelBlend : public BlendOp565 {
 public:
-    void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x,
-              int y) const override;
-    void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos,
-                      int step, int y) const override;
+    void span(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int x, int y) const override;
+    void span_stepped(std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row, int pos, int step,
+                      int y) const override;
     void row_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
                      int y) const override;
-    void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
-                     int wrap_to, int wrap_at, int y) const override;
+    void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift, int wrap_to,
+                     int wrap_at, int y) const override;
     BlendOp565* clone() const override;
 };
 
@@ -103,11 +102,11 @@ public:
 
 class SolidFillOp final : public FillOp565 {
 public:
-    explicit SolidFillOp(std::uint16_t colour) : colour_(colour) {}
+    explicit SolidFillOp(std::uint16_t color) : color_(color) {}
     void fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const override;
 
 private:
-    std::uint16_t colour_;
+    std::uint16_t color_;
 };
 
 // Darkens towards black in 17 levels: (a + 8) / 16, from 0 (black) to 16 (unchanged).

@@ -191,8 +191,8 @@ void blit(Surface565* dst, int dx, int dy, int w, int h, const Surface565* src, 
     }
 }
 
-void blit_scaled(Surface565* dst, int dx, int dy, int dw, int dh, const Surface565* src, int sx, int sy, int sw,
-                 int sh, Point lo, Point hi, const BlendOp565& op) {
+void blit_scaled(Surface565* dst, int dx, int dy, int dw, int dh, const Surface565* src, int sx, int sy, int sw, int sh,
+                 Point lo, Point hi, const BlendOp565& op) {
     if (dst == nullptr || src == nullptr || dw <= 0 || dh <= 0 || sx < 0 || sy < 0 || sw <= 0 || sh <= 0 ||
         std::int64_t{sx} + sw > src->width || std::int64_t{sy} + sh > src->height || !cut_clip(dst, lo, hi)) {
         return;

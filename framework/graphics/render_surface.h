@@ -40,8 +40,8 @@ public:
     void draw_to(RenderSurface& destination, Point at, const BlendOp565& op) const;
     void draw_scaled_to(RenderSurface& destination, Point at, Point size, const BlendOp565& op) const;
 
-    Point clip_min;        // inclusive
-    Point clip_max;        // exclusive
+    Point clip_min;  // inclusive
+    Point clip_max;  // exclusive
     std::int32_t clip_depth = 0;
     Surface565* target = nullptr;  // drawn into; null for an empty surface
     Surface565* owned = nullptr;   // owned and deleted; null for a view
@@ -68,9 +68,9 @@ private:
 // rectangle is cut to the clip and the bitmaps, and the operation runs once per row.
 void fill_rect(Surface565* bitmap, int x, int y, int width, int height, Point clip_min, Point clip_max,
                const FillOp565& op);
-void blit(Surface565* dst, int dx, int dy, int width, int height, const Surface565* src, int sx, int sy,
-          Point clip_min, Point clip_max, const BlendOp565& op);
+void blit(Surface565* dst, int dx, int dy, int width, int height, const Surface565* src, int sx, int sy, Point clip_min,
+          Point clip_max, const BlendOp565& op);
 // Nearest-neighbour scaling in 22.10 fixed point; nothing is drawn when the source rectangle
 // is empty or not wholly inside the source bitmap.
-void blit_scaled(Surface565* dst, int dx, int dy, int dw, int dh, const Surface565* src, int sx, int sy, int sw,
-                 int sh, Point clip_min, Point clip_max, const BlendOp565& op);
+void blit_scaled(Surface565* dst, int dx, int dy, int dw, int dh, const Surface565* src, int sx, int sy, int sw, int sh,
+                 Point clip_min, Point clip_max, const BlendOp565& op);

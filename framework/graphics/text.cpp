@@ -59,8 +59,8 @@ Point measure_text(const FontHandle& font, std::u16string_view text, std::vector
     return {size.cx, font->height};
 }
 
-int draw_text(const FontHandle& font, RenderSurface& target, Rgba colour, std::u16string_view text, Point pos,
-              Point box, int halign, int valign, bool ellipsis) {
+int draw_text(const FontHandle& font, RenderSurface& target, Rgba color, std::u16string_view text, Point pos, Point box,
+              int halign, int valign, bool ellipsis) {
     Surface565* bitmap = target.target;
     if (bitmap == nullptr || text.empty() || box.x <= 0 || box.y <= 0) {
         return 0;
@@ -94,7 +94,7 @@ int draw_text(const FontHandle& font, RenderSurface& target, Rgba colour, std::u
     blit(s.get(), offset.x, offset.y, copy.x, copy.y, bitmap, at.x, at.y, {0, 0}, box, CopyOp());
 
     const HDC dc = s->dc();
-    const COLORREF previous_colour = SetTextColor(dc, RGB(colour.r, colour.g, colour.b));
+    const COLORREF previous_color = SetTextColor(dc, RGB(color.r, color.g, color.b));
     const int previous_mode = SetBkMode(dc, TRANSPARENT);
     {
         FontSelection selection(dc, font);
@@ -102,7 +102,7 @@ int draw_text(const FontHandle& font, RenderSurface& target, Rgba colour, std::u
         DrawTextW(dc, text.data(), static_cast<int>(text.size()), &rect, format_for(halign, valign, ellipsis));
     }
     SetBkMode(dc, previous_mode);
-    SetTextColor(dc, previous_colour);
+    SetTextColor(dc, previous_color);
 
     blit(bitmap, at.x, at.y, copy.x, copy.y, s.get(), offset.x, offset.y, target.clip_min, target.clip_max,
          ChangeMarkOp());

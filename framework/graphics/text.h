@@ -26,8 +26,8 @@ Point measure_text(const FontHandle& font, std::u16string_view text, std::vector
 
 // Draws one line into the box at pos, through a scratch bitmap: every pixel the text changes is
 // marked drawn; pixels outside the target's clip are not touched. Returns 0.
-int draw_text(const FontHandle& font, RenderSurface& target, Rgba colour, std::u16string_view text, Point pos,
-              Point box, int halign, int valign, bool ellipsis);
+int draw_text(const FontHandle& font, RenderSurface& target, Rgba color, std::u16string_view text, Point pos, Point box,
+              int halign, int valign, bool ellipsis);
 
 // The scratch bitmap of draw_text, null before the first text is drawn.
 const Surface565* text_scratch();

@@ -89,7 +89,7 @@ void Element::load(const Properties& properties, SkinNode node) {
         cache = properties.int_attribute(node, u"cache", 0) != 0;
         if (cache) {
             const std::int32_t alpha = properties.int_attribute(node, u"cache_alpha", -1);
-            // The cache starts as the key colour, so its plain copy skips the key: what the
+            // The cache starts as the key color, so its plain copy skips the key: what the
             // element leaves unpainted shows what lies beneath.
             if (alpha == -1)
                 cache_op = std::make_unique<KeyedCopyOp>();

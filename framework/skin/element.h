@@ -98,8 +98,8 @@ public:
 
     std::unique_ptr<Transition> animation;
     std::u16string id;
-    Element* parent = nullptr;          // not owned
-    ListenerBase* listener = nullptr;   // told about size changes; not owned
+    Element* parent = nullptr;         // not owned
+    ListenerBase* listener = nullptr;  // told about size changes; not owned
     AnchorMode anchor_x = AnchorMode::BOTH_SIDE;
     AnchorMode anchor_y = AnchorMode::BOTH_SIDE;
     Point border_min;

@@ -106,9 +106,7 @@ bool Element::mouse_button(const PointerEvent& event) {
     return false;
 }
 
-bool Element::mouse_move(const PointerEvent& event) {
-    return captured != nullptr && captured->mouse_move(event);
-}
+bool Element::mouse_move(const PointerEvent& event) { return captured != nullptr && captured->mouse_move(event); }
 
 bool Element::key_event(const KeyEvent& event) {
     for (Element* child : children)

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr std::array<std::u16string_view, 8> anchor_keywords{
-    u"MIN_SIDE", u"BOTH_SIDE", u"MAX_SIDE", u"RATIO", u"CENTER", u"MIN_SIDE_NO_SIZE", u"MAX_SIDE_NO_SIZE",
-    u"BOTH_SIDE_NO_SIZE",
+    u"MIN_SIDE", u"BOTH_SIDE",        u"MAX_SIDE",         u"RATIO",
+    u"CENTER",   u"MIN_SIDE_NO_SIZE", u"MAX_SIDE_NO_SIZE", u"BOTH_SIDE_NO_SIZE",
 };
 
 bool adds_nothing(AnchorMode mode) {
@@ -28,9 +28,9 @@ struct Axis {
     void (Element::*place)(std::int32_t, std::int32_t);
 };
 
-constexpr Axis x_axis{&Element::anchor_x, &Point::x, &Element::x, &Element::width, &Element::measured_horizontal,
+constexpr Axis x_axis{&Element::anchor_x,      &Point::x, &Element::x, &Element::width, &Element::measured_horizontal,
                       &Element::set_horizontal};
-constexpr Axis y_axis{&Element::anchor_y, &Point::y, &Element::y, &Element::height, &Element::measured_vertical,
+constexpr Axis y_axis{&Element::anchor_y,    &Point::y, &Element::y, &Element::height, &Element::measured_vertical,
                       &Element::set_vertical};
 
 void measure_axis(Measure& pair, const Element& parent, const Axis& axis) {
@@ -39,8 +39,8 @@ void measure_axis(Measure& pair, const Element& parent, const Axis& axis) {
     pair.minimum = std::max(pair.minimum, design);
     for (Element* child : parent.children) {
         const Measure m = (child->*axis.measured)();
-        const std::int32_t c = anchor_contribution(child->*axis.anchor, child->border_min.*axis.coordinate,
-                                                   m.preferred, child->border_max.*axis.coordinate);
+        const std::int32_t c = anchor_contribution(child->*axis.anchor, child->border_min.*axis.coordinate, m.preferred,
+                                                   child->border_max.*axis.coordinate);
         pair.preferred = std::max(pair.preferred, c);
         pair.minimum = std::max(pair.minimum, c + m.minimum - m.preferred);
     }

@@ -28,10 +28,10 @@ namespace {
 
 void log_record_sizes() {
     static const std::pair<const char*, int> sizes[] = {
-        {"sizeof(Node*4)=", 8},     {"sizeof(IntegerNode*4)=", 32}, {"sizeof(PointNode*4)=", 32},
-        {"sizeof(Node)=", 2},       {"sizeof(IntegerNode)=", 8},    {"IntegerNode::Size=", 8},
-        {"sizeof(PointNode)=", 8},  {"PointNode::Size=", 8},        {"sizeof(ColorNode)=", 8},
-        {"ColorNode::Size=", 8},    {"sizeof(StringNode)=", 4},     {"StringNode::Size=", 4},
+        {"sizeof(Node*4)=", 8},       {"sizeof(IntegerNode*4)=", 32}, {"sizeof(PointNode*4)=", 32},
+        {"sizeof(Node)=", 2},         {"sizeof(IntegerNode)=", 8},    {"IntegerNode::Size=", 8},
+        {"sizeof(PointNode)=", 8},    {"PointNode::Size=", 8},        {"sizeof(ColorNode)=", 8},
+        {"ColorNode::Size=", 8},      {"sizeof(StringNode)=", 4},     {"StringNode::Size=", 4},
         {"sizeof(PictureNode)=", 20}, {"PictureNode::Size=", 20},
     };
     for (const auto& [text, size] : sizes)
@@ -173,7 +173,9 @@ Picture Properties::picture_attribute(SkinNode node, std::u16string_view name, c
     if (r.index >= skin.pictures.size())
         return fallback;
     const std::int32_t s = skin.scale_shift;
-    auto point = [&](int i) { return Point{std::int32_t{r.points[2 * i]} << s, std::int32_t{r.points[2 * i + 1]} << s}; };
+    auto point = [&](int i) {
+        return Point{std::int32_t{r.points[2 * i]} << s, std::int32_t{r.points[2 * i + 1]} << s};
+    };
     return Picture(skin.pictures[r.index].bitmap, point(0), point(1), point(2), point(3), r.flag != 0, s);
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 const std::u16string app_folder = u"%app_path%";
 
-std::u16string registry_key(const std::u16string& app_name) { return u"HKEY_CURRENT_USER\\Software\\Orvane\\" + app_name; }
+std::u16string registry_key(const std::u16string& app_name) {
+    return u"HKEY_CURRENT_USER\\Software\\Orvane\\" + app_name;
+}
 
 std::u16string remembered(const std::u16string& app_name, const std::u16string& value) {
     std::u16string out;
@@ -96,9 +98,8 @@ bool load_current_skin(Properties& properties, const std::u16string& app_name, c
     };
     for (const std::u16string& file : skin_files(base))
         candidates.push_back(file);
-    return std::any_of(candidates.begin(), candidates.end(), [&](const std::u16string& path) {
-        return properties.load_skin(path, query_screen_params());
-    });
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [&](const std::u16string& path) { return properties.load_skin(path, query_screen_params()); });
 }
 
 bool has_several_languages() { return language_files().size() > 1; }

@@ -31,7 +31,9 @@ std::string hex(std::uint32_t value) {
 
 }  // namespace
 
-std::uint32_t attr_record_size(AttrKind kind) { return kind == AttrKind::String ? 4 : kind == AttrKind::Picture ? 20 : 8; }
+std::uint32_t attr_record_size(AttrKind kind) {
+    return kind == AttrKind::String ? 4 : kind == AttrKind::Picture ? 20 : 8;
+}
 
 const char* attr_kind_name(AttrKind kind) {
     static const char* const names[] = {"int", "font", "point", "string", "picture", "color"};
@@ -271,10 +273,12 @@ bool SkinFile::check_range(std::uint32_t node, AttrKind kind) {
         if (i > 0 && *name < previous)
             return fail(where + " are not sorted by name");
         previous = *name;
-        if (kind == AttrKind::Font && (font_index(record) < 0 || static_cast<std::size_t>(font_index(record)) >= fonts_.size()))
+        if (kind == AttrKind::Font &&
+            (font_index(record) < 0 || static_cast<std::size_t>(font_index(record)) >= fonts_.size()))
             return fail(where + ": font index " + std::to_string(font_index(record)) + " is outside the font table");
         if (kind == AttrKind::String && string_index(record) >= strings_.size())
-            return fail(where + ": string index " + std::to_string(string_index(record)) + " is outside the string table");
+            return fail(where + ": string index " + std::to_string(string_index(record)) +
+                        " is outside the string table");
         if (kind == AttrKind::Picture && picture(record).index >= pictures_.size())
             return fail(where + ": picture index " + std::to_string(picture(record).index) +
                         " is outside the picture table");

@@ -132,7 +132,9 @@ private:
     bool check_graph();
     // The text at an even offset when it ends inside the file within max_units code units.
     std::optional<std::u16string_view> string_in_file(std::uint32_t offset, std::size_t max_units) const;
-    std::uint16_t range_bound(SkinNode node, std::size_t i) const { return u16(node.offset + 2 * static_cast<std::uint32_t>(i)); }
+    std::uint16_t range_bound(SkinNode node, std::size_t i) const {
+        return u16(node.offset + 2 * static_cast<std::uint32_t>(i));
+    }
 
     ByteBuffer data_;
     std::vector<char16_t> units_;  // the file as little-endian code units, for string views

@@ -17,7 +17,7 @@ struct GdiObject {
     enum class Kind { bitmap, brush, font } kind;
     std::shared_ptr<GdiBitmap> bitmap;
     std::shared_ptr<GdiFont> font;
-    COLORREF colour = 0;
+    COLORREF color = 0;
     bool stock = false;
 };
 
@@ -25,8 +25,8 @@ struct DcRecord {
     HBITMAP bitmap;
     HFONT font;
     HBRUSH brush;
-    COLORREF text_colour = 0;
-    COLORREF bk_colour = 0xFFFFFF;
+    COLORREF text_color = 0;
+    COLORREF bk_color = 0xFFFFFF;
     int bk_mode = OPAQUE;
     HWND window = 0;
     const WindowSink* sink = nullptr;
@@ -128,8 +128,8 @@ bool gdi_dc_state(HDC dc, DcState& out) {
     const GdiObject* font = t.object(d->font);
     out.bitmap = bitmap != nullptr && !bitmap->stock ? bitmap->bitmap : nullptr;
     out.font = font != nullptr ? font->font : GdiFont::stock();
-    out.text_colour = d->text_colour;
-    out.bk_colour = d->bk_colour;
+    out.text_color = d->text_color;
+    out.bk_color = d->bk_color;
     out.bk_mode = d->bk_mode;
     out.window = d->window;
     out.sink = d->sink;
@@ -225,7 +225,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     }
     HGDIOBJ* slot = o->kind == GdiObject::Kind::bitmap ? &d->bitmap
                     : o->kind == GdiObject::Kind::font ? &d->font
-                                                        : &d->brush;
+                                                       : &d->brush;
     return std::exchange(*slot, object);
 }
 
@@ -247,10 +247,10 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
-HBRUSH CreateSolidBrush(COLORREF colour) {
+HBRUSH CreateSolidBrush(COLORREF color) {
     Tables& t = Tables::get();
     std::lock_guard guard(t.lock);
-    return t.add({GdiObject::Kind::brush, nullptr, nullptr, colour & 0xFFFFFF});
+    return t.add({GdiObject::Kind::brush, nullptr, nullptr, color & 0xFFFFFF});
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
@@ -258,7 +258,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
         return 0;
     }
     DcState state;
-    COLORREF colour = 0;
+    COLORREF color = 0;
     {
         Tables& t = Tables::get();
         std::lock_guard guard(t.lock);
@@ -266,13 +266,13 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
         if (b == nullptr || b->kind != GdiObject::Kind::brush) {
             return 0;
         }
-        colour = b->colour;
+        color = b->color;
     }
     if (!gdi_dc_state(dc, state)) {
         return 0;
     }
     if (state.bitmap) {
-        fill_565(*state.bitmap, *rect, colour_565(colour));
+        fill_565(*state.bitmap, *rect, color_565(color));
     }
     return 1;
 }
@@ -325,8 +325,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, in
     height = std::min(height, source->height - src_y);
     if (to.sink != nullptr) {
         if (width > 0 && height > 0) {
-            to.sink->present(to.window, source->row(src_y) + src_x, width, height,
-                             static_cast<int>(source->step), x, y);
+            to.sink->present(to.window, source->row(src_y) + src_x, width, height, static_cast<int>(source->step), x,
+                             y);
         }
         return TRUE;
     }
@@ -346,18 +346,18 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, in
     return TRUE;
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF colour) {
+COLORREF SetTextColor(HDC dc, COLORREF color) {
     Tables& t = Tables::get();
     std::lock_guard guard(t.lock);
     DcRecord* d = t.dc(dc);
-    return d == nullptr ? CLR_INVALID : std::exchange(d->text_colour, colour & 0xFFFFFF);
+    return d == nullptr ? CLR_INVALID : std::exchange(d->text_color, color & 0xFFFFFF);
 }
 
 COLORREF GetTextColor(HDC dc) {
     Tables& t = Tables::get();
     std::lock_guard guard(t.lock);
     const DcRecord* d = t.dc(dc);
-    return d == nullptr ? CLR_INVALID : d->text_colour;
+    return d == nullptr ? CLR_INVALID : d->text_color;
 }
 
 int SetBkMode(HDC dc, int mode) {
@@ -377,11 +377,11 @@ int GetBkMode(HDC dc) {
     return d == nullptr ? 0 : d->bk_mode;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF colour) {
+COLORREF SetBkColor(HDC dc, COLORREF color) {
     Tables& t = Tables::get();
     std::lock_guard guard(t.lock);
     DcRecord* d = t.dc(dc);
-    return d == nullptr ? CLR_INVALID : std::exchange(d->bk_colour, colour & 0xFFFFFF);
+    return d == nullptr ? CLR_INVALID : std::exchange(d->bk_color, color & 0xFFFFFF);
 }
 
 HFONT CreateFontIndirectW(const LOGFONTW* font) {
@@ -406,8 +406,7 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
     return TRUE;
 }
 
-BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* extents,
-                           SIZE* size) {
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* extents, SIZE* size) {
     DcState state;
     if (count < 0 || (text == nullptr && count > 0) || !gdi_dc_state(dc, state)) {
         return FALSE;

@@ -6,19 +6,13 @@
 int GetDeviceCaps(HDC, int index) {
     const DeviceScreen screen = device_screen();
     switch (index) {
-    case HORZRES:
-        return screen.width;
-    case VERTRES:
-        return screen.height;
+    case HORZRES: return screen.width;
+    case VERTRES: return screen.height;
     case LOGPIXELSX:
-    case LOGPIXELSY:
-        return screen.dpi;
-    case BITSPIXEL:
-        return 16;
-    case PLANES:
-        return 1;
-    default:
-        return 0;
+    case LOGPIXELSY: return screen.dpi;
+    case BITSPIXEL: return 16;
+    case PLANES: return 1;
+    default: return 0;
     }
 }
 

@@ -94,9 +94,9 @@ public:
     }
 
     void draw(const GdiBitmap& bitmap, const RECT& clip, int x, int y, std::u16string_view text,
-              COLORREF colour) override {
+              COLORREF color) override {
         std::lock_guard guard(engine_lock());
-        const std::uint16_t c = colour_565(colour);
+        const std::uint16_t c = color_565(color);
         const int baseline = y + metrics_.tmAscent;
         int pen = x;
         for_each_code_point(text, [&](char32_t cp, std::size_t, std::size_t) {
@@ -126,8 +126,7 @@ private:
         return glyphs_.emplace(c, c < 0x20 ? Glyph{} : load(c)).first->second;
     }
 
-    static void blit_glyph(const GdiBitmap& bitmap, const RECT& clip, const Glyph& g, int gx, int gy,
-                           std::uint16_t c) {
+    static void blit_glyph(const GdiBitmap& bitmap, const RECT& clip, const Glyph& g, int gx, int gy, std::uint16_t c) {
         const int x0 = std::max<int>(gx, clip.left);
         const int x1 = std::min<int>(gx + g.width, clip.right);
         const int y0 = std::max<int>(gy, clip.top);
@@ -344,7 +343,8 @@ private:
         metrics_.tmExternalLeading =
             std::max(0L, std::lround((face->height - face->ascender + face->descender) * scale));
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-        metrics_.tmAveCharWidth = static_cast<LONG>(std::lround((os2 != nullptr ? os2->xAvgCharWidth : units / 2) * scale));
+        metrics_.tmAveCharWidth =
+            static_cast<LONG>(std::lround((os2 != nullptr ? os2->xAvgCharWidth : units / 2) * scale));
         metrics_.tmMaxCharWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
         metrics_.tmWeight = bold_ ? FW_BOLD : FW_NORMAL;
         metrics_.tmDigitizedAspectX = 96;
@@ -424,7 +424,7 @@ private:
 
 }  // namespace
 
-void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, int x1, std::uint16_t colour,
+void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, int x1, std::uint16_t color,
                     int coverage) {
     if (y < clip.top || y >= clip.bottom) {
         return;
@@ -433,7 +433,7 @@ void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, in
     x1 = std::min<int>(x1, clip.right);
     std::uint16_t* row = bitmap.row(y);
     for (int x = x0; x < x1; ++x) {
-        row[x] = coverage >= 255 ? colour : blend_565(row[x], colour, coverage);
+        row[x] = coverage >= 255 ? color : blend_565(row[x], color, coverage);
     }
 }
 

@@ -24,12 +24,12 @@ public:
     // Draws one line with its cell's top-left at (x, y), cut to the clip rectangle (which lies
     // inside the bitmap).
     virtual void draw(const GdiBitmap& bitmap, const RECT& clip, int x, int y, std::u16string_view text,
-                      COLORREF colour) = 0;
+                      COLORREF color) = 0;
 
 protected:
     TEXTMETRICW metrics_{};
 };
 
-// Fills the span [x0, x1) of row y with the colour at a coverage of 0 to 255.
-void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, int x1, std::uint16_t colour,
+// Fills the span [x0, x1) of row y with the color at a coverage of 0 to 255.
+void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, int x1, std::uint16_t color,
                     int coverage);

@@ -29,8 +29,8 @@ struct WindowSink {
 struct DcState {
     std::shared_ptr<GdiBitmap> bitmap;
     std::shared_ptr<GdiFont> font;
-    COLORREF text_colour = 0;
-    COLORREF bk_colour = 0xFFFFFF;
+    COLORREF text_color = 0;
+    COLORREF bk_color = 0xFFFFFF;
     int bk_mode = OPAQUE;
     HWND window = 0;
     const WindowSink* sink = nullptr;  // set for a window's context
@@ -39,8 +39,8 @@ struct DcState {
 bool gdi_dc_state(HDC dc, DcState& out);
 HDC gdi_create_window_dc(HWND window, const WindowSink* sink);
 
-// 5-6-5 value of a colour, dropping the low bits of each channel.
-inline std::uint16_t colour_565(COLORREF c) {
+// 5-6-5 value of a color, dropping the low bits of each channel.
+inline std::uint16_t color_565(COLORREF c) {
     return static_cast<std::uint16_t>(((GetRValue(c) & 0xF8) << 8) | ((GetGValue(c) & 0xFC) << 3) |
                                       (GetBValue(c) >> 3));
 }

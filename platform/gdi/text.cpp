@@ -111,7 +111,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     } else if (single && (format & DT_BOTTOM) != 0) {
         y = rect->bottom - line_height;
     }
-    const std::uint16_t background = colour_565(state.bk_colour);
+    const std::uint16_t background = color_565(state.bk_color);
     for (const Line& line : lines) {
         int x = rect->left;
         if ((format & DT_CENTER) != 0) {
@@ -124,7 +124,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
                 blend_span_565(*state.bitmap, clip, r, x, x + line.width, background, 255);
             }
         }
-        font.draw(*state.bitmap, clip, x, y, line.text, state.text_colour);
+        font.draw(*state.bitmap, clip, x, y, line.text, state.text_color);
         y += line_height;
     }
     return total_height;

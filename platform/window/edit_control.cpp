@@ -23,7 +23,8 @@ std::unordered_map<HWND, EditState>& edit_states() {
 
 void notify_change(HWND hwnd) {
     HWND parent = GetParent(hwnd);
-    if (!parent) return;
+    if (!parent)
+        return;
     auto id = static_cast<WORD>(GetWindowLongPtrW(hwnd, GWL_ID));
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), static_cast<LPARAM>(hwnd));
 }
@@ -36,7 +37,8 @@ std::u16string text_of(HWND hwnd) {
 
 void set_text(HWND hwnd, const std::u16string& text) {
     auto l = lock();
-    if (Window* w = find_window(hwnd)) w->text = text;
+    if (Window* w = find_window(hwnd))
+        w->text = text;
 }
 
 // Replaces the selection with the typed character (backspace deletes before the caret).
@@ -50,10 +52,12 @@ void type_char(HWND hwnd, char16_t ch, bool multiline) {
     std::size_t a = std::min({st.sel_start, st.sel_end, text.size()});
     std::size_t b = std::min(std::max(st.sel_start, st.sel_end), text.size());
     if (ch == 8) {
-        if (a == b && a > 0) --a;
+        if (a == b && a > 0)
+            --a;
         text.erase(a, b - a);
     } else if (ch == 13) {
-        if (!multiline) return;
+        if (!multiline)
+            return;
         text.replace(a, b - a, u"\r\n");
         a += 2;
     } else if (ch >= 32) {
@@ -79,20 +83,24 @@ void paint_edit(HWND hwnd) {
     EndPaint(hwnd, &ps);
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w || !w->x11) return;
+    if (!w || !w->x11)
+        return;
     x11::FontMetrics m{};
     RECT c{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     x11::fill_rect(hwnd, c, true);
     x11::frame_rect(hwnd, c);
-    if (!x11::font_metrics(m)) return;
+    if (!x11::font_metrics(m))
+        return;
     std::u16string text = w->text;
-    if (w->style & ES_PASSWORD) text.assign(text.size(), u'*');
+    if (w->style & ES_PASSWORD)
+        text.assign(text.size(), u'*');
     bool multiline = (w->style & ES_MULTILINE) != 0;
     std::size_t caret = std::min(edit_states()[hwnd].sel_end, text.size());
     int columns = std::max(1, (c.right - 6) / m.advance);
     int line_height = m.ascent + m.descent + 1;
     std::size_t first = 0;
-    if (!multiline && caret > static_cast<std::size_t>(columns)) first = caret - static_cast<std::size_t>(columns);
+    if (!multiline && caret > static_cast<std::size_t>(columns))
+        first = caret - static_cast<std::size_t>(columns);
     std::u16string row;
     int y = 3, col = 0, caret_x = 3, caret_y = 3;
     auto flush_row = [&] {
@@ -106,22 +114,27 @@ void paint_edit(HWND hwnd) {
             caret_x = 3 + col * m.advance;
             caret_y = y;
         }
-        if (i == text.size()) break;
+        if (i == text.size())
+            break;
         char16_t ch = text[i];
-        if (ch == u'\r') continue;
+        if (ch == u'\r')
+            continue;
         if (ch == u'\n' && multiline) {
             flush_row();
             continue;
         }
         if (col >= columns) {
-            if (!multiline) break;
+            if (!multiline)
+                break;
             flush_row();
-            if (i == caret) caret_x = 3, caret_y = y;
+            if (i == caret)
+                caret_x = 3, caret_y = y;
         }
         row.push_back(ch);
         ++col;
     }
-    if (!row.empty()) flush_row();
+    if (!row.empty())
+        flush_row();
     x11::draw_line(hwnd, caret_x, caret_y, caret_x, caret_y + m.ascent + m.descent);
     x11::flush();
 }
@@ -152,26 +165,23 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case EM_GETSEL: {
         auto l = lock();
         EditState st = edit_states()[hwnd];
-        if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(st.sel_start);
-        if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(st.sel_end);
+        if (wparam)
+            *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(st.sel_start);
+        if (lparam)
+            *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(st.sel_end);
         return MAKELPARAM(static_cast<WORD>(st.sel_start), static_cast<WORD>(st.sel_end));
     }
-    case WM_PAINT:
-        paint_edit(hwnd);
-        return 0;
+    case WM_PAINT: paint_edit(hwnd); return 0;
     case WM_CHAR:
         type_char(hwnd, static_cast<char16_t>(wparam), (GetWindowLongW(hwnd, GWL_STYLE) & ES_MULTILINE) != 0);
         return 0;
-    case WM_LBUTTONDOWN:
-        SetFocus(hwnd);
-        return 0;
+    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_NCDESTROY: {
         auto l = lock();
         edit_states().erase(hwnd);
         return 0;
     }
-    default:
-        return DefWindowProcW(hwnd, message, wparam, lparam);
+    default: return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 

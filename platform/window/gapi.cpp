@@ -10,10 +10,12 @@ bool open = false;
 
 HWND grab_window() {
     auto& s = wm::state();
-    if (s.active) return s.active;
+    if (s.active)
+        return s.active;
     for (HWND h : s.z_order) {
         wm::Window* w = wm::find_window(h);
-        if (w && w->x11 && w->visible) return h;
+        if (w && w->x11 && w->visible)
+            return h;
     }
     return 0;
 }
@@ -22,10 +24,12 @@ HWND grab_window() {
 
 int GXOpenInput() {
     auto l = wm::lock();
-    if (open) return 1;
+    if (open)
+        return 1;
     if (wm::x11::available()) {
         HWND target = grab_window();
-        if (!target || !wm::x11::grab_keyboard(target)) return 0;
+        if (!target || !wm::x11::grab_keyboard(target))
+            return 0;
     }
     open = true;
     return 1;
@@ -33,9 +37,11 @@ int GXOpenInput() {
 
 int GXCloseInput() {
     auto l = wm::lock();
-    if (!open) return 1;
+    if (!open)
+        return 1;
     open = false;
-    if (wm::x11::available()) wm::x11::ungrab_keyboard();
+    if (wm::x11::available())
+        wm::x11::ungrab_keyboard();
     return 1;
 }
 

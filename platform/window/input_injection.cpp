@@ -16,9 +16,12 @@ namespace {
 Display* dpy() { return static_cast<Display*>(wm::x11::display()); }
 
 KeySym keysym_of(UINT vk) {
-    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= VK_F1 && vk <= VK_F12) return XK_F1 + (vk - VK_F1);
+    if (vk >= 'A' && vk <= 'Z')
+        return XK_a + (vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return XK_0 + (vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F12)
+        return XK_F1 + (vk - VK_F1);
     switch (vk) {
     case VK_BACK: return XK_BackSpace;
     case VK_TAB: return XK_Tab;
@@ -54,39 +57,47 @@ bool window_manager_running() {
 
 bool move_pointer(int x, int y) {
     auto l = wm::lock();
-    if (!ready()) return false;
+    if (!ready())
+        return false;
     return done(XTestFakeMotionEvent(dpy(), -1, x, y, CurrentTime));
 }
 
 bool button(bool down) {
     auto l = wm::lock();
-    if (!ready()) return false;
+    if (!ready())
+        return false;
     return done(XTestFakeButtonEvent(dpy(), 1, down ? True : False, CurrentTime));
 }
 
 bool key(UINT vk, bool down) {
     auto l = wm::lock();
-    if (!ready()) return false;
+    if (!ready())
+        return false;
     KeySym ks = keysym_of(vk);
     KeyCode code = ks == NoSymbol ? 0 : XKeysymToKeycode(dpy(), ks);
-    if (!code) return false;
+    if (!code)
+        return false;
     return done(XTestFakeKeyEvent(dpy(), code, down ? True : False, CurrentTime));
 }
 
 bool keyboard_grabbed_elsewhere() {
     auto l = wm::lock();
-    if (!ready()) return false;
+    if (!ready())
+        return false;
     Display* other = XOpenDisplay(nullptr);
-    if (!other) return false;
+    if (!other)
+        return false;
     int r = XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (r == GrabSuccess) XUngrabKeyboard(other, CurrentTime);
+    if (r == GrabSuccess)
+        XUngrabKeyboard(other, CurrentTime);
     XCloseDisplay(other);
     return r == AlreadyGrabbed;
 }
 
 bool send_copydata_claiming(HWND window, const void* data, DWORD bytes, DWORD claimed_bytes, int timeout_ms,
                             bool& accepted) {
-    if (!ready()) return false;
+    if (!ready())
+        return false;
     COPYDATASTRUCT cds{0, bytes, const_cast<void*>(data)};
     LRESULT result = 0;
     accepted = wm::x11::send_copydata(window, 0, cds, result, claimed_bytes, timeout_ms);

@@ -45,7 +45,8 @@ std::vector<std::u16string> wrap(const std::u16string& text, std::size_t columns
     std::u16string line;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         char16_t ch = i < text.size() ? text[i] : u'\n';
-        if (ch == u'\r') continue;
+        if (ch == u'\r')
+            continue;
         if (ch == u'\n') {
             lines.push_back(line);
             line.clear();
@@ -54,7 +55,8 @@ std::vector<std::u16string> wrap(const std::u16string& text, std::size_t columns
         line.push_back(ch);
         if (line.size() > columns) {
             std::size_t cut = line.rfind(u' ');
-            if (cut == std::u16string::npos || cut == 0) cut = columns;
+            if (cut == std::u16string::npos || cut == 0)
+                cut = columns;
             lines.push_back(line.substr(0, cut));
             line.erase(0, cut + (line[cut] == u' ' ? 1 : 0));
         }
@@ -69,21 +71,25 @@ void paint_box(HWND hwnd) {
     BoxState* st = box_of(hwnd);
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!st || !w || !w->x11) return;
+    if (!st || !w || !w->x11)
+        return;
     RECT c{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     RECT ok = ok_button(hwnd);
     x11::fill_rect(hwnd, c, true);
     x11::frame_rect(hwnd, ok);
     x11::FontMetrics m{};
-    if (!x11::font_metrics(m)) return;
+    if (!x11::font_metrics(m))
+        return;
     int line_height = m.ascent + m.descent + 2;
     int y = 16 + m.ascent;
     for (const auto& line : wrap(st->text, static_cast<std::size_t>(std::max(8, (c.right - 32) / m.advance)))) {
-        if (y + line_height > ok.top) break;
+        if (y + line_height > ok.top)
+            break;
         x11::draw_text(hwnd, 16, y, line);
         y += line_height;
     }
-    x11::draw_text(hwnd, ok.left + (button_width - 2 * m.advance) / 2, ok.top + (button_height + m.ascent - m.descent) / 2, u"OK");
+    x11::draw_text(hwnd, ok.left + (button_width - 2 * m.advance) / 2,
+                   ok.top + (button_height + m.ascent - m.descent) / 2, u"OK");
     x11::flush();
 }
 
@@ -95,25 +101,23 @@ LRESULT dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         SetWindowLongPtrW(hwnd, GWL_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
         return 0;
-    case WM_PAINT:
-        paint_box(hwnd);
-        return 0;
+    case WM_PAINT: paint_box(hwnd); return 0;
     case WM_KEYDOWN:
-        if (wparam == VK_RETURN || wparam == VK_SPACE) finish(hwnd, IDOK);
-        else if (wparam == VK_ESCAPE) finish(hwnd, IDCANCEL);
+        if (wparam == VK_RETURN || wparam == VK_SPACE)
+            finish(hwnd, IDOK);
+        else if (wparam == VK_ESCAPE)
+            finish(hwnd, IDCANCEL);
         return 0;
     case WM_LBUTTONUP: {
         RECT ok = ok_button(hwnd);
         int x = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lparam)));
         int y = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lparam)));
-        if (x >= ok.left && x < ok.right && y >= ok.top && y < ok.bottom) finish(hwnd, IDOK);
+        if (x >= ok.left && x < ok.right && y >= ok.top && y < ok.bottom)
+            finish(hwnd, IDOK);
         return 0;
     }
-    case WM_CLOSE:
-        finish(hwnd, IDCANCEL);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wparam, lparam);
+    case WM_CLOSE: finish(hwnd, IDCANCEL); return 0;
+    default: return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 
@@ -132,16 +136,20 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     std::fprintf(stderr, "MessageBox \"%s\": %s\n", head.c_str(), line.c_str());
     // The active window gives up its modes (a capture ends with WM_CAPTURECHANGED) before a box
     // comes up; an owner hears it again when it is disabled, which then changes nothing.
-    if (HWND active = GetActiveWindow()) SendMessageW(active, WM_CANCELMODE, 0, 0);
-    if (!x11::available()) return IDOK;
+    if (HWND active = GetActiveWindow())
+        SendMessageW(active, WM_CANCELMODE, 0, 0);
+    if (!x11::available())
+        return IDOK;
     bool ok_cancel = (type & 0xF) == MB_OKCANCEL;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     int width = std::min(box_width, std::max(120, sw - 20));
     HWND box = CreateWindowExW(WS_EX_TOPMOST, u"Dialog", title.c_str(), WS_POPUP | WS_VISIBLE, (sw - width) / 2,
                                (sh - box_height) / 2, width, box_height, owner, 0, 0, &st);
-    if (!box) return IDOK;
+    if (!box)
+        return IDOK;
     bool owner_enabled = owner && IsWindowEnabled(owner);
-    if (owner_enabled) EnableWindow(owner, FALSE);
+    if (owner_enabled)
+        EnableWindow(owner, FALSE);
     bool quit = false;
     int quit_code = 0;
     MSG msg{};
@@ -154,9 +162,13 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    if (IsWindow(box)) DestroyWindow(box);
-    if (owner_enabled) EnableWindow(owner, TRUE);
-    if (quit) PostQuitMessage(quit_code);
-    if (!ok_cancel) return IDOK;
+    if (IsWindow(box))
+        DestroyWindow(box);
+    if (owner_enabled)
+        EnableWindow(owner, TRUE);
+    if (quit)
+        PostQuitMessage(quit_code);
+    if (!ok_cancel)
+        return IDOK;
     return st.done ? st.result : IDCANCEL;
 }

@@ -5,12 +5,12 @@
 #include "platform/window/x11_backend.h"
 #include "platform/window/x11_ipc.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace wm {
 
@@ -19,15 +19,19 @@ namespace {
 struct QueueOwner {
     DWORD thread = 0;
     ~QueueOwner() {
-        if (!thread) return;
+        if (!thread)
+            return;
         auto l = lock();
         // The main thread ends with the process, whose X windows the server removes itself (and
         // whose display may be gone by then).
-        if (thread != process_id()) forget_windows_of(thread);
+        if (thread != process_id())
+            forget_windows_of(thread);
         auto& queues = state().queues;
         auto it = queues.find(thread);
-        if (it == queues.end()) return;
-        if (it->second->wake_fd >= 0) ::close(it->second->wake_fd);
+        if (it == queues.end())
+            return;
+        if (it->second->wake_fd >= 0)
+            ::close(it->second->wake_fd);
         queues.erase(it);
     }
 };
@@ -37,7 +41,8 @@ thread_local QueueOwner queue_owner;
 ThreadQueue& queue_of(DWORD thread) {
     auto& queues = state().queues;
     auto it = queues.find(thread);
-    if (it != queues.end()) return *it->second;
+    if (it != queues.end())
+        return *it->second;
     auto q = std::make_unique<ThreadQueue>();
     q->thread = thread;
     q->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -48,7 +53,8 @@ ThreadQueue& queue_of(DWORD thread) {
 
 ThreadQueue& my_queue() {
     DWORD me = current_thread();
-    if (!queue_owner.thread) queue_owner.thread = me;
+    if (!queue_owner.thread)
+        queue_owner.thread = me;
     return queue_of(me);
 }
 
@@ -82,7 +88,8 @@ void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x) {
 void queue_sent(DWORD thread, std::shared_ptr<SentMessage> item) {
     auto l = lock();
     auto it = state().queues.find(thread);
-    if (it == state().queues.end()) return;
+    if (it == state().queues.end())
+        return;
     it->second->sent.push_back(std::move(item));
     wake(*it->second);
 }
@@ -93,23 +100,27 @@ void process_sent() {
         {
             auto l = lock();
             ThreadQueue& q = my_queue();
-            if (q.sent.empty()) return;
+            if (q.sent.empty())
+                return;
             item = q.sent.front();
             q.sent.pop_front();
         }
         LRESULT result = item->run ? item->run() : call_proc(item->hwnd, item->message, item->wparam, item->lparam);
-        if (item->on_done) item->on_done(result);
+        if (item->on_done)
+            item->on_done(result);
         auto l = lock();
         item->result = result;
         item->done = true;
-        if (item->sender) wake(*item->sender);
+        if (item->sender)
+            wake(*item->sender);
     }
 }
 
 void post_input(const MSG& msg) {
     auto l = lock();
     Window* w = find_window(msg.hwnd);
-    if (!w) return;
+    if (!w)
+        return;
     ThreadQueue& q = queue_of(w->thread);
     if (msg.message == WM_MOUSEMOVE && !q.input.empty() && q.input.back().message == WM_MOUSEMOVE &&
         q.input.back().hwnd == msg.hwnd) {
@@ -122,7 +133,8 @@ void post_input(const MSG& msg) {
 
 void invalidate(HWND hwnd, const RECT* rect, bool erase) {
     Window* w = find_window(hwnd);
-    if (!w) return;
+    if (!w)
+        return;
     RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     RECT r = rect ? *rect : all;
     r.left = std::max(r.left, all.left);
@@ -130,7 +142,8 @@ void invalidate(HWND hwnd, const RECT* rect, bool erase) {
     r.right = std::min(r.right, all.right);
     r.bottom = std::min(r.bottom, all.bottom);
     if (r.left >= r.right || r.top >= r.bottom) {
-        if (rect) return;
+        if (rect)
+            return;
         r = all;  // a window of no size still gets its WM_PAINT
     }
     if (w->has_update) {
@@ -152,16 +165,20 @@ bool take_from(std::deque<MSG>& list, HWND filter, UINT min, UINT max, bool remo
     auto it = std::find_if(list.begin(), list.end(), [&](const MSG& m) {
         return window_matches(m.hwnd, filter) && in_range(m.message, min, max);
     });
-    if (it == list.end()) return false;
+    if (it == list.end())
+        return false;
     *msg = *it;
-    if (remove) list.erase(it);
+    if (remove)
+        list.erase(it);
     return true;
 }
 
 bool take_paint(DWORD thread, HWND filter, UINT min, UINT max, MSG* msg) {
-    if (!in_range(WM_PAINT, min, max)) return false;
+    if (!in_range(WM_PAINT, min, max))
+        return false;
     for (auto& [h, w] : state().windows) {
-        if (w->thread != thread || !w->has_update || w->destroying || !window_matches(h, filter)) continue;
+        if (w->thread != thread || !w->has_update || w->destroying || !window_matches(h, filter))
+            continue;
         *msg = MSG{h, WM_PAINT, 0, 0, tick_now(), {0, 0}};
         return true;
     }
@@ -170,21 +187,26 @@ bool take_paint(DWORD thread, HWND filter, UINT min, UINT max, MSG* msg) {
 
 // Under the lock: the first message of the queue that the filters let through.
 bool take(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
-    if (take_from(q.posted, filter, min, max, remove, msg)) return true;
-    if (take_from(q.input, filter, min, max, remove, msg)) return true;
+    if (take_from(q.posted, filter, min, max, remove, msg))
+        return true;
+    if (take_from(q.input, filter, min, max, remove, msg))
+        return true;
     if (q.quit) {
         *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, tick_now(), {0, 0}};
-        if (remove) q.quit = false;
+        if (remove)
+            q.quit = false;
         return true;
     }
-    if (take_paint(q.thread, filter, min, max, msg)) return true;
+    if (take_paint(q.thread, filter, min, max, msg))
+        return true;
     return take_timer(q.thread, filter, min, max, remove, msg);
 }
 
 // 1: a message was taken; 0: none waits; -1: the window filter names no window (any more).
 int get_message(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     for (;;) {
-        if (x11::available()) x11::pump();
+        if (x11::available())
+            x11::pump();
         process_sent();
         int delay = -1;
         ThreadQueue* q = nullptr;
@@ -192,11 +214,14 @@ int get_message(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool wai
             auto l = lock();
             q = &my_queue();
             if (take(*q, filter, min, max, remove, msg)) {
-                if (remove) q->last_time = msg->time;
+                if (remove)
+                    q->last_time = msg->time;
                 return 1;
             }
-            if (filter && filter != static_cast<HWND>(-1) && !find_window(filter)) return -1;
-            if (!wait) return 0;
+            if (filter && filter != static_cast<HWND>(-1) && !find_window(filter))
+                return -1;
+            if (!wait)
+                return 0;
             delay = next_timer_delay(q->thread, filter, min, max);
         }
         wait_for_wake(*q, delay, true);
@@ -223,13 +248,16 @@ using namespace wm;
 BOOL GetMessageW(MSG* msg, HWND window, UINT filter_min, UINT filter_max) {
     MSG local{};
     MSG* out = msg ? msg : &local;
-    if (get_message(out, window, filter_min, filter_max, true, true) < 0) return -1;
+    if (get_message(out, window, filter_min, filter_max, true, true) < 0)
+        return -1;
     return out->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageW(MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove) {
     MSG local{};
-    return get_message(msg ? msg : &local, window, filter_min, filter_max, (remove & PM_REMOVE) != 0, false) > 0 ? TRUE : FALSE;
+    return get_message(msg ? msg : &local, window, filter_min, filter_max, (remove & PM_REMOVE) != 0, false) > 0
+               ? TRUE
+               : FALSE;
 }
 
 BOOL WaitMessage() {
@@ -245,7 +273,8 @@ DWORD GetMessageTime() {
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window == HWND_BROADCAST) {
-        for (HWND h : top_level_windows_now()) PostMessageW(h, message, wparam, lparam);
+        for (HWND h : top_level_windows_now())
+            PostMessageW(h, message, wparam, lparam);
         return TRUE;
     }
     {
@@ -262,7 +291,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             wake(q);
             return TRUE;
         }
-        if (!x11::available()) return FALSE;
+        if (!x11::available())
+            return FALSE;
     }
     return x11::post_foreign(window, message, wparam, lparam) ? TRUE : FALSE;
 }
@@ -271,7 +301,8 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
     auto l = lock();
     auto& queues = state().queues;
     auto it = queues.find(thread_id);
-    if (it == queues.end()) return FALSE;
+    if (it == queues.end())
+        return FALSE;
     it->second->posted.push_back(make_msg(0, message, wparam, lparam));
     wake(*it->second);
     return TRUE;
@@ -287,15 +318,18 @@ void PostQuitMessage(int exit_code) {
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window == HWND_BROADCAST) {
-        for (HWND h : top_level_windows_now()) SendMessageW(h, message, wparam, lparam);
+        for (HWND h : top_level_windows_now())
+            SendMessageW(h, message, wparam, lparam);
         return 0;
     }
     DWORD owner = 0;
     {
         auto l = lock();
         Window* w = find_window(window);
-        if (w) owner = w->thread;
-        else if (!x11::available()) return 0;
+        if (w)
+            owner = w->thread;
+        else if (!x11::available())
+            return 0;
     }
     if (!owner) {
         if (message == WM_COPYDATA && lparam) {
@@ -304,10 +338,12 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             x11::send_copydata(window, wparam, data, result, data.cbData);
             return result;
         }
-        if (message == WM_CLOSE) x11::post_foreign(window, message, wparam, lparam);
+        if (message == WM_CLOSE)
+            x11::post_foreign(window, message, wparam, lparam);
         return 0;
     }
-    if (owner == current_thread()) return call_proc(window, message, wparam, lparam);
+    if (owner == current_thread())
+        return call_proc(window, message, wparam, lparam);
     auto item = std::make_shared<SentMessage>();
     item->hwnd = window;
     item->message = message;
@@ -326,9 +362,11 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         process_sent();
         {
             auto l = lock();
-            if (item->done) return item->result;
+            if (item->done)
+                return item->result;
             auto& queues = state().queues;
-            if (queues.find(owner) == queues.end()) return 0;  // the window's thread ended
+            if (queues.find(owner) == queues.end())
+                return 0;  // the window's thread ended
         }
         wait_for_wake(*me, 100, false);
     }
@@ -341,8 +379,10 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, 
 namespace {
 
 char16_t char_for_key(WPARAM vk) {
-    if (vk >= 'A' && vk <= 'Z') return static_cast<char16_t>(vk - 'A' + 'a');
-    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB)
+    if (vk >= 'A' && vk <= 'Z')
+        return static_cast<char16_t>(vk - 'A' + 'a');
+    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE ||
+        vk == VK_TAB)
         return static_cast<char16_t>(vk);
     return 0;
 }
@@ -350,7 +390,8 @@ char16_t char_for_key(WPARAM vk) {
 }  // namespace
 
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || msg->message != WM_KEYDOWN) return FALSE;
+    if (!msg || msg->message != WM_KEYDOWN)
+        return FALSE;
     char16_t ch = 0;
     bool from_x = false;
     {
@@ -365,8 +406,10 @@ BOOL TranslateMessage(const MSG* msg) {
             }
         }
     }
-    if (!from_x) ch = char_for_key(msg->wParam);
-    if (!ch) return FALSE;
+    if (!from_x)
+        ch = char_for_key(msg->wParam);
+    if (!ch)
+        return FALSE;
     auto l = lock();
     ThreadQueue& q = my_queue();
     q.posted.push_front(MSG{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, msg->pt});
@@ -374,13 +417,15 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-    if (!msg) return 0;
+    if (!msg)
+        return 0;
     // A timer with a procedure calls it, with or without a window (thread timers).
     if (msg->message == WM_TIMER && msg->lParam) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
-    if (!msg->hwnd) return 0;
+    if (!msg->hwnd)
+        return 0;
     {
         auto l = lock();
         my_queue().last_time = msg->time;
@@ -390,27 +435,22 @@ LRESULT DispatchMessageW(const MSG* msg) {
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         BeginPaint(window, &ps);
         EndPaint(window, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_CANCELMODE:
-        if (GetCapture() == window) ReleaseCapture();
+        if (GetCapture() == window)
+            ReleaseCapture();
         return 0;
     case WM_SETTEXT:
     case WM_GETTEXT:
-    case WM_GETTEXTLENGTH:
-        return default_text(window, message, wparam, lparam);
-    default:
-        return 0;
+    case WM_GETTEXTLENGTH: return default_text(window, message, wparam, lparam);
+    default: return 0;
     }
 }

@@ -9,7 +9,8 @@ using namespace wm;
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     auto l = lock();
-    if (!find_window(window)) return FALSE;
+    if (!find_window(window))
+        return FALSE;
     invalidate(window, rect, erase != FALSE);
     return TRUE;
 }
@@ -17,7 +18,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 BOOL ValidateRect(HWND window, const RECT*) {
     auto l = lock();
     Window* w = find_window(window);
-    if (!w) return FALSE;
+    if (!w)
+        return FALSE;
     w->has_update = false;
     w->erase = false;
     return TRUE;
@@ -26,8 +28,10 @@ BOOL ValidateRect(HWND window, const RECT*) {
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
     auto l = lock();
     Window* w = find_window(window);
-    if (!w) return FALSE;
-    if (rect) *rect = w->has_update ? w->update : RECT{0, 0, 0, 0};
+    if (!w)
+        return FALSE;
+    if (rect)
+        *rect = w->has_update ? w->update : RECT{0, 0, 0, 0};
     return w->has_update ? TRUE : FALSE;
 }
 
@@ -36,21 +40,25 @@ BOOL UpdateWindow(HWND window) {
     {
         auto l = lock();
         Window* w = find_window(window);
-        if (!w) return FALSE;
+        if (!w)
+            return FALSE;
         pending = w->has_update;
     }
-    if (pending) call_proc(window, WM_PAINT, 0, 0);
+    if (pending)
+        call_proc(window, WM_PAINT, 0, 0);
     return TRUE;
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    if (!paint) return 0;
+    if (!paint)
+        return 0;
     *paint = PAINTSTRUCT{};
     bool erase = false;
     {
         auto l = lock();
         Window* w = find_window(window);
-        if (!w) return 0;
+        if (!w)
+            return 0;
         paint->rcPaint = w->has_update ? w->update : RECT{0, 0, 0, 0};
         erase = w->erase;
         w->has_update = false;
@@ -63,17 +71,20 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
-    if (paint && paint->hdc) gdi_release_window_dc(paint->hdc);
+    if (paint && paint->hdc)
+        gdi_release_window_dc(paint->hdc);
     return TRUE;
 }
 
 HDC GetDC(HWND window) {
-    if (window && !IsWindow(window)) return 0;
+    if (window && !IsWindow(window))
+        return 0;
     return gdi_window_dc(window);
 }
 
 int ReleaseDC(HWND, HDC dc) {
-    if (!dc) return 0;
+    if (!dc)
+        return 0;
     gdi_release_window_dc(dc);
     return 1;
 }

@@ -29,9 +29,12 @@ struct Channel {
 
 Channel channel(unsigned long mask) {
     Channel c{mask, 0, 0};
-    if (!mask) return c;
-    while (!((mask >> c.shift) & 1)) ++c.shift;
-    while ((mask >> (c.shift + c.bits)) & 1) ++c.bits;
+    if (!mask)
+        return c;
+    while (!((mask >> c.shift) & 1))
+        ++c.shift;
+    while ((mask >> (c.shift + c.bits)) & 1)
+        ++c.bits;
     return c;
 }
 
@@ -75,9 +78,12 @@ void fill_image(XImage* img, const Format& f, const std::uint16_t* pixels, int w
         }
         for (int x = 0; x < width; ++x) {
             unsigned p = row[x];
-            unsigned long v = scale_to((p >> 11) & 0x1F, 5, f.r) | scale_to((p >> 5) & 0x3F, 6, f.g) | scale_to(p & 0x1F, 5, f.b);
-            if (img->bits_per_pixel == 32) reinterpret_cast<std::uint32_t*>(out)[x] = static_cast<std::uint32_t>(v);
-            else XPutPixel(img, x, y, v);
+            unsigned long v =
+                scale_to((p >> 11) & 0x1F, 5, f.r) | scale_to((p >> 5) & 0x3F, 6, f.g) | scale_to(p & 0x1F, 5, f.b);
+            if (img->bits_per_pixel == 32)
+                reinterpret_cast<std::uint32_t*>(out)[x] = static_cast<std::uint32_t>(v);
+            else
+                XPutPixel(img, x, y, v);
         }
     }
 }
@@ -93,7 +99,8 @@ std::map<HWND, ShmImage>& shm_images() {
 }
 
 void free_shm(ShmImage& s) {
-    if (!s.image) return;
+    if (!s.image)
+        return;
     XShmDetach(dpy(), &s.info);
     XDestroyImage(s.image);
     shmdt(s.info.shmaddr);
@@ -103,14 +110,18 @@ void free_shm(ShmImage& s) {
 // A shared-memory image of at least the size for the window, kept between presents.
 XImage* shm_image(HWND target, Visual* visual, int depth, int width, int height) {
     static int has_shm = -1;
-    if (has_shm < 0) has_shm = XShmQueryExtension(dpy()) ? 1 : 0;
-    if (!has_shm) return nullptr;
+    if (has_shm < 0)
+        has_shm = XShmQueryExtension(dpy()) ? 1 : 0;
+    if (!has_shm)
+        return nullptr;
     ShmImage& s = shm_images()[target];
-    if (s.image && s.image->width >= width && s.image->height >= height) return s.image;
+    if (s.image && s.image->width >= width && s.image->height >= height)
+        return s.image;
     free_shm(s);
     XImage* img = XShmCreateImage(dpy(), visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s.info,
                                   static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (!img) return nullptr;
+    if (!img)
+        return nullptr;
     s.info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(img->bytes_per_line) * static_cast<std::size_t>(height),
                           IPC_CREAT | 0600);
     if (s.info.shmid < 0) {
@@ -143,7 +154,8 @@ bool x_target(HWND hwnd, HWND& target, int& dx, int& dy) {
         dy += w->rect.top;
         w = find_window(w->parent);
     }
-    if (!w || !w->x11) return false;
+    if (!w || !w->x11)
+        return false;
     target = w->hwnd;
     return true;
 }
@@ -152,7 +164,8 @@ bool x_target(HWND hwnd, HWND& target, int& dx, int& dy) {
 
 void forget_presented(HWND hwnd) {
     auto it = shm_images().find(hwnd);
-    if (it == shm_images().end()) return;
+    if (it == shm_images().end())
+        return;
     free_shm(it->second);
     shm_images().erase(it);
 }
@@ -162,13 +175,17 @@ void forget_presented(HWND hwnd) {
 using namespace wm;
 using namespace wm::x11;
 
-void window_present_565(HWND window, const std::uint16_t* pixels, int width, int height, int pitch_bytes, int x, int y) {
-    if (!pixels || width <= 0 || height <= 0 || pitch_bytes < width * 2) return;
+void window_present_565(HWND window, const std::uint16_t* pixels, int width, int height, int pitch_bytes, int x,
+                        int y) {
+    if (!pixels || width <= 0 || height <= 0 || pitch_bytes < width * 2)
+        return;
     auto l = lock();
-    if (!available()) return;
+    if (!available())
+        return;
     HWND target = 0;
     int dx = 0, dy = 0;
-    if (!x_target(window, target, dx, dy)) return;
+    if (!x_target(window, target, dx, dy))
+        return;
     Display* d = dpy();
     int screen = DefaultScreen(d);
     Visual* visual = DefaultVisual(d, screen);
@@ -178,10 +195,11 @@ void window_present_565(HWND window, const std::uint16_t* pixels, int width, int
     trap_errors();
     if (XImage* shared = shm_image(target, visual, depth, width, height)) {
         fill_image(shared, f, pixels, width, height, pitch_bytes);
-        XShmPutImage(d, target, gc, shared, 0, 0, x + dx, y + dy, static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        XShmPutImage(d, target, gc, shared, 0, 0, x + dx, y + dy, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), False);
     } else {
-        XImage* img = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 32, 0);
+        XImage* img = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
         if (img) {
             img->data = static_cast<char*>(
                 std::malloc(static_cast<std::size_t>(img->bytes_per_line) * static_cast<std::size_t>(height)));
@@ -199,29 +217,38 @@ void window_present_565(HWND window, const std::uint16_t* pixels, int width, int
 bool window_is_mapped(HWND window) {
     auto l = lock();
     wm::Window* w = find_window(window);
-    if (!w) return false;
+    if (!w)
+        return false;
     bool mapped = true;
     for (wm::Window* cur = w; cur; cur = (cur->style & WS_CHILD) ? find_window(cur->parent) : nullptr) {
         mapped = mapped && cur->visible && !cur->minimized;
-        if (cur->x11) return mapped && cur->mapped;
+        if (cur->x11)
+            return mapped && cur->mapped;
     }
     return mapped;
 }
 
 bool window_snapshot_565(HWND window, std::uint16_t* pixels, int width, int height) {
-    if (!pixels || width <= 0 || height <= 0) return false;
+    if (!pixels || width <= 0 || height <= 0)
+        return false;
     auto l = lock();
-    if (!available()) return false;
+    if (!available())
+        return false;
     HWND target = 0;
     int dx = 0, dy = 0;
-    if (window == 0) target = static_cast<HWND>(root_window());
-    else if (!x_target(window, target, dx, dy) && !find_window(window)) target = window;  // another process's window
-    if (!target) return false;
+    if (window == 0)
+        target = static_cast<HWND>(root_window());
+    else if (!x_target(window, target, dx, dy) && !find_window(window))
+        target = window;  // another process's window
+    if (!target)
+        return false;
     Display* d = dpy();
     trap_errors();
-    XImage* img = XGetImage(d, target, dx, dy, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(d, target, dx, dy, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!trapped_ok() || !img) {
-        if (img) XDestroyImage(img);
+        if (img)
+            XDestroyImage(img);
         return false;
     }
     Visual* visual = DefaultVisual(d, DefaultScreen(d));
@@ -231,7 +258,8 @@ bool window_snapshot_565(HWND window, std::uint16_t* pixels, int width, int heig
             unsigned long p = XGetPixel(img, x, y);
             pixels[static_cast<std::ptrdiff_t>(y) * width + x] =
                 f.is_565 ? static_cast<std::uint16_t>(p)
-                         : static_cast<std::uint16_t>((scale_from(p, f.r, 5) << 11) | (scale_from(p, f.g, 6) << 5) | scale_from(p, f.b, 5));
+                         : static_cast<std::uint16_t>((scale_from(p, f.r, 5) << 11) | (scale_from(p, f.g, 6) << 5) |
+                                                      scale_from(p, f.b, 5));
         }
     }
     XDestroyImage(img);

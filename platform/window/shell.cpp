@@ -14,7 +14,8 @@ bool sip_up = false;
 
 bool copy_text(const char16_t* text, UINT bytes, void* data) {
     std::size_t n = std::char_traits<char16_t>::length(text);
-    if (!data || bytes < 2 * (n + 1)) return false;
+    if (!data || bytes < 2 * (n + 1))
+        return false;
     std::memcpy(data, text, 2 * (n + 1));
     return true;
 }
@@ -24,19 +25,25 @@ RECT screen_rect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemM
 }  // namespace
 
 BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
-    if (info) info->hwndMB = 0;
+    if (info)
+        info->hwndMB = 0;
     return FALSE;
 }
 
 BOOL SHFullScreen(HWND window, DWORD) { return IsWindow(window); }
 
-BOOL SHSipInfo(UINT action, UINT param, void* data, UINT ini) { return SystemParametersInfoW(action, param, data, ini); }
+BOOL SHSipInfo(UINT action, UINT param, void* data, UINT ini) {
+    return SystemParametersInfoW(action, param, data, ini);
+}
 
 BOOL SHSipPreference(HWND window, SIPSTATE state) {
-    if (window && !IsWindow(window)) return FALSE;
+    if (window && !IsWindow(window))
+        return FALSE;
     auto l = wm::lock();
-    if (state == SIP_UP) sip_up = true;
-    else if (state == SIP_DOWN || state == SIP_FORCEDOWN) sip_up = false;
+    if (state == SIP_UP)
+        sip_up = true;
+    else if (state == SIP_DOWN || state == SIP_FORCEDOWN)
+        sip_up = false;
     return TRUE;
 }
 
@@ -44,16 +51,16 @@ BOOL SHInitExtraControls() { return TRUE; }
 
 BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
     switch (action) {
-    case SPI_GETPLATFORMTYPE:
-        return copy_text(u"PocketPC", param, data);
-    case SPI_GETOEMINFO:
-        return copy_text(u"Orvane phone", param, data);
+    case SPI_GETPLATFORMTYPE: return copy_text(u"PocketPC", param, data);
+    case SPI_GETOEMINFO: return copy_text(u"Orvane phone", param, data);
     case SPI_GETWORKAREA:
-        if (!data) return FALSE;
+        if (!data)
+            return FALSE;
         *static_cast<RECT*>(data) = screen_rect();
         return TRUE;
     case SPI_GETSIPINFO: {
-        if (!data) return FALSE;
+        if (!data)
+            return FALSE;
         auto* info = static_cast<SIPINFO*>(data);
         SIPINFO out{};
         out.cbSize = sizeof(SIPINFO);
@@ -67,13 +74,13 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
         *info = out;
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
 BOOL GetVersionExW(OSVERSIONINFOW* info) {
-    if (!info) return FALSE;
+    if (!info)
+        return FALSE;
     *info = OSVERSIONINFOW{};
     info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
     info->dwMajorVersion = 5;

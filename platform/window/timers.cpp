@@ -25,9 +25,11 @@ int next_timer_delay(DWORD thread, HWND filter, UINT min, UINT max) {
     DWORD now = tick_now();
     int best = -1;
     for (const Timer& t : state().timers) {
-        if (!passes(t, thread, filter, min, max)) continue;
+        if (!passes(t, thread, filter, min, max))
+            continue;
         int d = std::max(0, until(t.due, now));
-        if (best < 0 || d < best) best = d;
+        if (best < 0 || d < best)
+            best = d;
     }
     return best;
 }
@@ -36,12 +38,16 @@ bool take_timer(DWORD thread, HWND filter, UINT min, UINT max, bool remove, MSG*
     DWORD now = tick_now();
     Timer* best = nullptr;
     for (Timer& t : state().timers) {
-        if (!passes(t, thread, filter, min, max) || until(t.due, now) > 0) continue;
-        if (!best || until(t.due, best->due) < 0) best = &t;
+        if (!passes(t, thread, filter, min, max) || until(t.due, now) > 0)
+            continue;
+        if (!best || until(t.due, best->due) < 0)
+            best = &t;
     }
-    if (!best) return false;
+    if (!best)
+        return false;
     *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), now, {0, 0}};
-    if (remove) best->due = now + best->elapse;
+    if (remove)
+        best->due = now + best->elapse;
     return true;
 }
 
@@ -60,7 +66,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     DWORD thread = current_thread();
     if (window) {
         Window* w = find_window(window);
-        if (!w) return 0;
+        if (!w)
+            return 0;
         thread = w->thread;
     }
     UINT elapse = std::max(elapse_ms, minimum_elapse);
@@ -68,9 +75,13 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) {
         return t.hwnd == window && t.id == id && (window || t.thread == thread);
     });
-    if (!window && it == timers.end()) id = state().next_thread_timer++;
+    if (!window && it == timers.end())
+        id = state().next_thread_timer++;
     Timer t{window, id, elapse, tick_now() + elapse, proc, thread};
-    if (it != timers.end()) *it = t; else timers.push_back(t);
+    if (it != timers.end())
+        *it = t;
+    else
+        timers.push_back(t);
     wake(queue_of(thread));
     return window ? (id ? id : 1) : id;
 }
@@ -82,7 +93,8 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) {
         return t.hwnd == window && t.id == id && (window || t.thread == thread);
     });
-    if (it == timers.end()) return FALSE;
+    if (it == timers.end())
+        return FALSE;
     timers.erase(it);
     return TRUE;
 }

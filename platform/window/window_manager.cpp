@@ -4,12 +4,12 @@
 #include "platform/window/x11_backend.h"
 #include "platform/window/x11_ipc.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace wm {
 
@@ -24,7 +24,8 @@ DWORD process_id() { return static_cast<DWORD>(::getpid()); }
 DWORD tick_now() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+    return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 Window* find_window(HWND hwnd) {
@@ -36,17 +37,22 @@ Window* find_window(HWND hwnd) {
 static bool same_name(const std::u16string& a, LPCWSTR b) {
     std::size_t n = 0;
     for (; b[n]; ++n) {
-        if (n >= a.size()) return false;
+        if (n >= a.size())
+            return false;
         char16_t x = a[n], y = b[n];
-        if (x < 128) x = static_cast<char16_t>(std::tolower(x));
-        if (y < 128) y = static_cast<char16_t>(std::tolower(y));
-        if (x != y) return false;
+        if (x < 128)
+            x = static_cast<char16_t>(std::tolower(x));
+        if (y < 128)
+            y = static_cast<char16_t>(std::tolower(y));
+        if (x != y)
+            return false;
     }
     return n == a.size();
 }
 
 WindowClass* find_class(LPCWSTR name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     for (auto& c : state().classes) {
         if (IS_INTRESOURCE(name) ? c->atom == reinterpret_cast<std::uintptr_t>(name) : same_name(c->name, name))
             return c.get();
@@ -56,7 +62,8 @@ WindowClass* find_class(LPCWSTR name) {
 
 HWND top_level_of(HWND hwnd) {
     for (Window* w = find_window(hwnd); w; w = find_window(w->parent)) {
-        if (!(w->style & WS_CHILD)) return w->hwnd;
+        if (!(w->style & WS_CHILD))
+            return w->hwnd;
     }
     return 0;
 }
@@ -66,7 +73,8 @@ POINT screen_origin(const Window& w) {
     const Window* cur = &w;
     while (cur->style & WS_CHILD) {
         const Window* parent = find_window(cur->parent);
-        if (!parent) break;
+        if (!parent)
+            break;
         p.x += parent->rect.left;
         p.y += parent->rect.top;
         cur = parent;
@@ -78,7 +86,8 @@ LRESULT call_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     WNDPROC proc = nullptr;
     {
         auto l = lock();
-        if (Window* w = find_window(hwnd)) proc = w->proc;
+        if (Window* w = find_window(hwnd))
+            proc = w->proc;
     }
     return proc ? proc(hwnd, message, wparam, lparam) : 0;
 }
@@ -95,7 +104,8 @@ std::u16string utf8_to_text(const std::string& s) {
             continue;
         }
         cp = len == 1 ? c : c & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         i += len;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -141,7 +151,8 @@ static std::u16string text_of(LPCWSTR s) { return s ? std::u16string(s) : std::u
 
 // Copies text into a caller's buffer of max_count characters, always terminated.
 static int copy_out(const std::u16string& text, LPWSTR buffer, int max_count) {
-    if (!buffer || max_count <= 0) return 0;
+    if (!buffer || max_count <= 0)
+        return 0;
     int n = std::min<int>(static_cast<int>(text.size()), max_count - 1);
     std::copy(text.begin(), text.begin() + n, buffer);
     buffer[n] = 0;
@@ -176,7 +187,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
         return 0;
     register_builtin_classes();
     auto l = lock();
-    if (find_class(wc->lpszClassName)) return 0;
+    if (find_class(wc->lpszClassName))
+        return 0;
     auto c = std::make_unique<WindowClass>();
     c->name = wc->lpszClassName;
     c->atom = state().next_atom++;
@@ -195,7 +207,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
 BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE) {
     auto l = lock();
     WindowClass* c = find_class(class_name);
-    if (!c || c->users > 0) return FALSE;
+    if (!c || c->users > 0)
+        return FALSE;
     auto& classes = state().classes;
     classes.erase(std::find_if(classes.begin(), classes.end(), [c](auto& p) { return p.get() == c; }));
     return TRUE;
@@ -231,15 +244,20 @@ static void pass_activation(HWND leaving) {
     HWND next = 0;
     {
         auto l = lock();
-        if (state().active != leaving) return;
+        if (state().active != leaving)
+            return;
         Window* w = find_window(leaving);
         Window* owner = w ? find_window(w->parent) : nullptr;
-        if (can_take_activation(owner, leaving)) next = owner->hwnd;
+        if (can_take_activation(owner, leaving))
+            next = owner->hwnd;
         for (HWND h : state().z_order) {
-            if (next) break;
-            if (can_take_activation(find_window(h), leaving)) next = h;
+            if (next)
+                break;
+            if (can_take_activation(find_window(h), leaving))
+                next = h;
         }
-        if (next && find_window(next)->x11) x11::raise_and_focus(next);
+        if (next && find_window(next)->x11)
+            x11::raise_and_focus(next);
     }
     activate(next);
 }
@@ -251,12 +269,17 @@ static void set_visible(HWND hwnd, bool visible, bool do_activate) {
     {
         auto l = lock();
         Window* w = find_window(hwnd);
-        if (!w) return;
+        if (!w)
+            return;
         changed = w->visible != visible;
         w->visible = visible;
-        if (visible) w->minimized = false;
+        if (visible)
+            w->minimized = false;
         top = !(w->style & WS_CHILD);
-        if (visible) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
+        if (visible)
+            w->style |= WS_VISIBLE;
+        else
+            w->style &= ~WS_VISIBLE;
         if (w->x11) {
             x11::set_style(hwnd, w->style);
             x11::show(hwnd, visible, do_activate);
@@ -267,9 +290,12 @@ static void set_visible(HWND hwnd, bool visible, bool do_activate) {
             w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         }
     }
-    if (changed) call_proc(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
-    if (top && visible && do_activate) activate(hwnd);
-    if (top && !visible) pass_activation(hwnd);
+    if (changed)
+        call_proc(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
+    if (top && visible && do_activate)
+        activate(hwnd);
+    if (top && !visible)
+        pass_activation(hwnd);
 }
 
 // Makes hwnd the active top-level window of this process: WM_ACTIVATE to the one that loses
@@ -280,7 +306,8 @@ static void activate(HWND hwnd) {
     {
         auto l = lock();
         old = state().active;
-        if (old == hwnd) return;
+        if (old == hwnd)
+            return;
         state().active = hwnd;
         if (hwnd) {
             auto& z = state().z_order;
@@ -288,13 +315,16 @@ static void activate(HWND hwnd) {
             z.insert(z.begin(), hwnd);
         }
         HWND f = state().focus;
-        if (f && top_level_of(f) == old) state().focus = 0;
+        if (f && top_level_of(f) == old)
+            state().focus = 0;
     }
-    if (old) call_proc(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), static_cast<LPARAM>(hwnd));
+    if (old)
+        call_proc(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), static_cast<LPARAM>(hwnd));
     if (hwnd) {
         call_proc(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), static_cast<LPARAM>(old));
         auto l = lock();
-        if (!state().focus) state().focus = hwnd;
+        if (!state().focus)
+            state().focus = hwnd;
     }
 }
 
@@ -305,7 +335,8 @@ void focus_changed(HWND hwnd, bool gained) {
         return;
     }
     auto l = lock();
-    if (state().active != hwnd) return;
+    if (state().active != hwnd)
+        return;
     l.unlock();
     activate(0);
 }
@@ -315,12 +346,13 @@ static void forget_window(HWND hwnd);
 
 }  // namespace wm
 
-HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     register_builtin_classes();
     HWND hwnd = 0;
     bool child = (style & WS_CHILD) != 0;
-    if (x == CW_USEDEFAULT) x = 0, y = 0;
+    if (x == CW_USEDEFAULT)
+        x = 0, y = 0;
     if (width == CW_USEDEFAULT) {
         width = child ? 0 : GetSystemMetrics(SM_CXSCREEN);
         height = child ? 0 : GetSystemMetrics(SM_CYSCREEN);
@@ -328,8 +360,10 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     {
         auto l = lock();
         WindowClass* c = find_class(class_name);
-        if (!c) return 0;
-        if (child && !find_window(parent)) return 0;
+        if (!c)
+            return 0;
+        if (child && !find_window(parent))
+            return 0;
         auto w = std::make_unique<Window>();
         w->window_class = c;
         w->proc = c->proc;
@@ -348,23 +382,27 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
             hwnd = x11::create_window(*w, c->name, child ? parent : 0, owner);
             w->x11 = hwnd != 0;
         }
-        if (!hwnd) hwnd = state().next_local++;
+        if (!hwnd)
+            hwnd = state().next_local++;
         w->hwnd = hwnd;
         ++c->users;
         state().windows[hwnd] = std::move(w);
-        if (!child) state().z_order.insert(state().z_order.begin(), hwnd);
+        if (!child)
+            state().z_order.insert(state().z_order.begin(), hwnd);
         my_queue();  // the thread's queue (and its windows) go when the thread ends
     }
     std::u16string name = IS_INTRESOURCE(class_name) ? std::u16string() : text_of(class_name);
-    CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), window_name,
-                     class_name, ex_style};
+    CREATESTRUCTW cs{param,       instance,   menu,    parent, height, width, y, x, static_cast<LONG>(style),
+                     window_name, class_name, ex_style};
     LPARAM lp = reinterpret_cast<LPARAM>(&cs);
     if (!call_proc(hwnd, WM_NCCREATE, 0, lp) || call_proc(hwnd, WM_CREATE, 0, lp) == -1) {
         DestroyWindow(hwnd);
         return 0;
     }
-    if (!IsWindow(hwnd)) return 0;
-    if (style & WS_VISIBLE) set_visible(hwnd, true, !child && !(ex_style & WS_EX_NOACTIVATE));
+    if (!IsWindow(hwnd))
+        return 0;
+    if (style & WS_VISIBLE)
+        set_visible(hwnd, true, !child && !(ex_style & WS_EX_NOACTIVATE));
     return hwnd;
 }
 
@@ -375,18 +413,23 @@ static void destroy_tree(HWND hwnd) {
     {
         auto l = lock();
         Window* w = find_window(hwnd);
-        if (!w || w->destroying) return;
+        if (!w || w->destroying)
+            return;
         w->destroying = true;
         for (auto& [h, other] : state().windows) {
-            if (other->parent != hwnd || other->destroying) continue;
+            if (other->parent != hwnd || other->destroying)
+                continue;
             ((other->style & WS_CHILD) ? children : owned).push_back(h);
         }
     }
-    for (HWND h : owned) destroy_tree(h);
-    if (GetCapture() == hwnd) ReleaseCapture();
+    for (HWND h : owned)
+        destroy_tree(h);
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
     set_visible(hwnd, false, false);
     call_proc(hwnd, WM_DESTROY, 0, 0);
-    for (HWND h : children) destroy_tree(h);
+    for (HWND h : children)
+        destroy_tree(h);
     call_proc(hwnd, WM_NCDESTROY, 0, 0);
     auto l = lock();
     forget_window(hwnd);
@@ -396,14 +439,19 @@ static void destroy_tree(HWND hwnd) {
 // be).
 static void forget_window(HWND hwnd) {
     Window* w = find_window(hwnd);
-    if (!w) return;
-    if (w->x11) x11::destroy_window(hwnd);
+    if (!w)
+        return;
+    if (w->x11)
+        x11::destroy_window(hwnd);
     --w->window_class->users;
     drop_timers(hwnd);
     auto& s = state();
-    if (s.focus == hwnd) s.focus = 0;
-    if (s.active == hwnd) s.active = 0;
-    if (s.capture == hwnd) s.capture = 0;
+    if (s.focus == hwnd)
+        s.focus = 0;
+    if (s.active == hwnd)
+        s.active = 0;
+    if (s.capture == hwnd)
+        s.capture = 0;
     s.z_order.erase(std::remove(s.z_order.begin(), s.z_order.end(), hwnd), s.z_order.end());
     s.windows.erase(hwnd);
 }
@@ -411,9 +459,11 @@ static void forget_window(HWND hwnd) {
 void forget_windows_of(DWORD thread) {
     std::vector<HWND> gone;
     for (auto& [h, w] : state().windows) {
-        if (w->thread == thread) gone.push_back(h);
+        if (w->thread == thread)
+            gone.push_back(h);
     }
-    for (HWND h : gone) forget_window(h);
+    for (HWND h : gone)
+        forget_window(h);
 }
 
 }  // namespace wm
@@ -422,7 +472,8 @@ BOOL DestroyWindow(HWND hwnd) {
     {
         auto l = lock();
         Window* w = find_window(hwnd);
-        if (!w || w->thread != current_thread()) return FALSE;
+        if (!w || w->thread != current_thread())
+            return FALSE;
     }
     destroy_tree(hwnd);
     return TRUE;
@@ -434,30 +485,27 @@ BOOL ShowWindow(HWND hwnd, int command) {
     {
         auto l = lock();
         Window* w = find_window(hwnd);
-        if (!w) return FALSE;
+        if (!w)
+            return FALSE;
         was_visible = w->visible;
         x = w->x11;
-        if (command == SW_MINIMIZE) w->minimized = true;
+        if (command == SW_MINIMIZE)
+            w->minimized = true;
     }
     switch (command) {
-    case SW_HIDE:
-        set_visible(hwnd, false, false);
-        break;
+    case SW_HIDE: set_visible(hwnd, false, false); break;
     case SW_MINIMIZE: {
         auto l = lock();
         // A minimised window stays visible (it is listed as a task) but is not on the screen.
-        if (x) x11::iconify(hwnd);
+        if (x)
+            x11::iconify(hwnd);
         l.unlock();
         pass_activation(hwnd);
         break;
     }
     case SW_SHOWNOACTIVATE:
-    case SW_SHOWNA:
-        set_visible(hwnd, true, false);
-        break;
-    default:
-        set_visible(hwnd, true, true);
-        break;
+    case SW_SHOWNA: set_visible(hwnd, true, false); break;
+    default: set_visible(hwnd, true, true); break;
     }
     return was_visible ? TRUE : FALSE;
 }
@@ -467,7 +515,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     {
         auto l = lock();
         Window* w = find_window(hwnd);
-        if (!w) return FALSE;
+        if (!w)
+            return FALSE;
         before = after = w->rect;
         if (!(flags & SWP_NOMOVE)) {
             after.left = x;
@@ -481,7 +530,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         if (w->x11 && (after.left != before.left || after.top != before.top || width != before.right - before.left ||
                        height != before.bottom - before.top))
             x11::move(hwnd, after);
-        if (!(flags & SWP_NOZORDER) && !(w->style & WS_CHILD) && (insert_after == HWND_TOP || insert_after == HWND_TOPMOST)) {
+        if (!(flags & SWP_NOZORDER) && !(w->style & WS_CHILD) &&
+            (insert_after == HWND_TOP || insert_after == HWND_TOPMOST)) {
             auto& z = state().z_order;
             z.erase(std::remove(z.begin(), z.end(), hwnd), z.end());
             z.insert(z.begin(), hwnd);
@@ -492,8 +542,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         }
     }
     send_size_move(hwnd, before, after);
-    if (flags & SWP_SHOWWINDOW) set_visible(hwnd, true, !(flags & SWP_NOACTIVATE));
-    if (flags & SWP_HIDEWINDOW) set_visible(hwnd, false, false);
+    if (flags & SWP_SHOWWINDOW)
+        set_visible(hwnd, true, !(flags & SWP_NOACTIVATE));
+    if (flags & SWP_HIDEWINDOW)
+        set_visible(hwnd, false, false);
     return TRUE;
 }
 
@@ -504,7 +556,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w || !rect) return FALSE;
+    if (!w || !rect)
+        return FALSE;
     POINT o = screen_origin(*w);
     *rect = RECT{o.x, o.y, o.x + w->rect.right - w->rect.left, o.y + w->rect.bottom - w->rect.top};
     return TRUE;
@@ -513,7 +566,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w || !rect) return FALSE;
+    if (!w || !rect)
+        return FALSE;
     *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     return TRUE;
 }
@@ -524,7 +578,8 @@ namespace wm {
 static BOOL shift_by_origin(HWND hwnd, POINT* point, int direction) {
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w || !point) return FALSE;
+    if (!w || !point)
+        return FALSE;
     POINT o = screen_origin(*w);
     point->x += direction * o.x;
     point->y += direction * o.y;
@@ -540,16 +595,19 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) { return shift_by_origin(hwnd, poin
 HWND GetParent(HWND hwnd) {
     {
         auto l = lock();
-        if (Window* w = find_window(hwnd)) return w->parent;
+        if (Window* w = find_window(hwnd))
+            return w->parent;
     }
     return x11::available() ? x11::foreign_owner(hwnd) : 0;
 }
 
 BOOL IsWindow(HWND hwnd) {
-    if (!hwnd) return FALSE;
+    if (!hwnd)
+        return FALSE;
     {
         auto l = lock();
-        if (Window* w = find_window(hwnd)) return w->destroying ? FALSE : TRUE;
+        if (Window* w = find_window(hwnd))
+            return w->destroying ? FALSE : TRUE;
     }
     return x11::available() && x11::foreign_exists(hwnd) ? TRUE : FALSE;
 }
@@ -559,7 +617,8 @@ BOOL IsWindowVisible(HWND hwnd) {
         auto l = lock();
         if (Window* w = find_window(hwnd)) {
             for (Window* cur = w; cur; cur = (cur->style & WS_CHILD) ? find_window(cur->parent) : nullptr) {
-                if (!cur->visible) return FALSE;
+                if (!cur->visible)
+                    return FALSE;
             }
             return TRUE;
         }
@@ -570,9 +629,11 @@ BOOL IsWindowVisible(HWND hwnd) {
 BOOL IsWindowEnabled(HWND hwnd) {
     {
         auto l = lock();
-        if (Window* w = find_window(hwnd)) return (w->style & WS_DISABLED) ? FALSE : TRUE;
+        if (Window* w = find_window(hwnd))
+            return (w->style & WS_DISABLED) ? FALSE : TRUE;
     }
-    if (!x11::available() || !x11::foreign_exists(hwnd)) return FALSE;
+    if (!x11::available() || !x11::foreign_exists(hwnd))
+        return FALSE;
     return (x11::foreign_style(hwnd) & WS_DISABLED) ? FALSE : TRUE;
 }
 
@@ -581,19 +642,27 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     {
         auto l = lock();
         Window* w = find_window(hwnd);
-        if (!w) return FALSE;
+        if (!w)
+            return FALSE;
         was_disabled = (w->style & WS_DISABLED) != 0;
     }
-    if (was_disabled == !enable) return was_disabled ? TRUE : FALSE;
+    if (was_disabled == !enable)
+        return was_disabled ? TRUE : FALSE;
     // A window that is being disabled gives up what it holds (its default handling ends the
     // capture), so that a press it saw still ends with WM_CAPTURECHANGED.
-    if (!enable) call_proc(hwnd, WM_CANCELMODE, 0, 0);
+    if (!enable)
+        call_proc(hwnd, WM_CANCELMODE, 0, 0);
     {
         auto l = lock();
         Window* w = find_window(hwnd);
-        if (!w) return was_disabled ? TRUE : FALSE;
-        if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
-        if (w->x11) x11::set_style(hwnd, w->style);
+        if (!w)
+            return was_disabled ? TRUE : FALSE;
+        if (enable)
+            w->style &= ~WS_DISABLED;
+        else
+            w->style |= WS_DISABLED;
+        if (w->x11)
+            x11::set_style(hwnd, w->style);
     }
     call_proc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled ? TRUE : FALSE;
@@ -603,13 +672,16 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
     {
         auto l = lock();
         if (Window* w = find_window(hwnd)) {
-            if (pid) *pid = process_id();
+            if (pid)
+                *pid = process_id();
             return w->thread;
         }
     }
     DWORD p = 0, t = 0;
-    if (x11::available() && x11::foreign_exists(hwnd)) t = x11::foreign_thread_process(hwnd, &p);
-    if (pid) *pid = p;
+    if (x11::available() && x11::foreign_exists(hwnd))
+        t = x11::foreign_thread_process(hwnd, &p);
+    if (pid)
+        *pid = p;
     return t;
 }
 
@@ -617,14 +689,17 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int max_count) {
     std::u16string name;
     {
         auto l = lock();
-        if (Window* w = find_window(hwnd)) return copy_out(w->window_class->name, buffer, max_count);
+        if (Window* w = find_window(hwnd))
+            return copy_out(w->window_class->name, buffer, max_count);
     }
-    if (!x11::available() || !x11::foreign_class(hwnd, name)) return 0;
+    if (!x11::available() || !x11::foreign_class(hwnd, name))
+        return 0;
     return copy_out(name, buffer, max_count);
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max_count) {
-    if (!buffer || max_count <= 0) return 0;
+    if (!buffer || max_count <= 0)
+        return 0;
     bool local = false;
     {
         auto l = lock();
@@ -632,7 +707,8 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max_count) {
     }
     if (local) {
         buffer[0] = 0;
-        return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
+        return static_cast<int>(
+            SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
     }
     std::u16string title;
     if (!x11::available() || !x11::foreign_title(hwnd, title)) {
@@ -655,7 +731,8 @@ int GetWindowTextLengthW(HWND hwnd) {
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-    if (!IsWindow(hwnd)) return FALSE;
+    if (!IsWindow(hwnd))
+        return FALSE;
     return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
@@ -665,16 +742,16 @@ namespace wm {
 LRESULT default_text(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     switch (message) {
     case WM_SETTEXT:
         w->text = text_of(reinterpret_cast<LPCWSTR>(lparam));
-        if (w->x11) x11::set_title(hwnd, w->text);
+        if (w->x11)
+            x11::set_title(hwnd, w->text);
         return TRUE;
-    case WM_GETTEXT:
-        return copy_out(w->text, reinterpret_cast<LPWSTR>(lparam), static_cast<int>(wparam));
-    default:
-        return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXT: return copy_out(w->text, reinterpret_cast<LPWSTR>(lparam), static_cast<int>(wparam));
+    default: return static_cast<LRESULT>(w->text.size());
     }
 }
 
@@ -697,7 +774,8 @@ static bool window_long(Window& w, int index, LONG_PTR** slot) {
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     switch (index) {
     case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->ex_style);
@@ -712,13 +790,15 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     LONG_PTR old = 0;
     switch (index) {
     case GWL_STYLE:
         old = static_cast<LONG_PTR>(w->style);
         w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->visible ? WS_VISIBLE : 0);
-        if (w->x11) x11::set_style(hwnd, w->style);
+        if (w->x11)
+            x11::set_style(hwnd, w->style);
         return old;
     case GWL_EXSTYLE:
         old = static_cast<LONG_PTR>(w->ex_style);
@@ -726,12 +806,14 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         return old;
     case GWL_WNDPROC:
         old = reinterpret_cast<LONG_PTR>(w->proc);
-        if (value) w->proc = reinterpret_cast<WNDPROC>(value);
+        if (value)
+            w->proc = reinterpret_cast<WNDPROC>(value);
         return old;
     default: break;
     }
     LONG_PTR* slot = nullptr;
-    if (!window_long(*w, index, &slot)) return 0;
+    if (!window_long(*w, index, &slot))
+        return 0;
     old = *slot;
     *slot = value;
     return old;
@@ -743,21 +825,24 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
 }
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
-    if (!callback) return FALSE;
+    if (!callback)
+        return FALSE;
     std::vector<HWND> list;
     if (x11::available()) {
         list = x11::top_level_windows();
         // Windows of this process that the server does not list (no X window) come last.
         auto l = lock();
         for (HWND h : state().z_order) {
-            if (std::find(list.begin(), list.end(), h) == list.end()) list.push_back(h);
+            if (std::find(list.begin(), list.end(), h) == list.end())
+                list.push_back(h);
         }
     } else {
         auto l = lock();
         list = state().z_order;
     }
     for (HWND h : list) {
-        if (!callback(h, param)) return FALSE;
+        if (!callback(h, param))
+            return FALSE;
     }
     return TRUE;
 }
@@ -774,12 +859,14 @@ BOOL find_callback(HWND hwnd, LPARAM param) {
     if (a->class_name) {
         WCHAR name[256];
         GetClassNameW(hwnd, name, 256);
-        if (!same_name(name, a->class_name)) return TRUE;
+        if (!same_name(name, a->class_name))
+            return TRUE;
     }
     if (a->title) {
         WCHAR title[512];
         GetWindowTextW(hwnd, title, 512);
-        if (std::u16string(title) != a->title) return TRUE;
+        if (std::u16string(title) != a->title)
+            return TRUE;
     }
     a->found = hwnd;
     return FALSE;
@@ -796,11 +883,13 @@ HWND SetCapture(HWND hwnd) {
     HWND old = 0;
     {
         auto l = lock();
-        if (!find_window(hwnd)) return 0;
+        if (!find_window(hwnd))
+            return 0;
         old = state().capture;
         state().capture = hwnd;
     }
-    if (old && old != hwnd) call_proc(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+    if (old && old != hwnd)
+        call_proc(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
     return old;
 }
 
@@ -811,7 +900,8 @@ BOOL ReleaseCapture() {
         old = state().capture;
         state().capture = 0;
     }
-    if (old) call_proc(old, WM_CAPTURECHANGED, 0, 0);
+    if (old)
+        call_proc(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
@@ -825,8 +915,10 @@ HWND SetFocus(HWND hwnd) {
     {
         auto l = lock();
         old = state().focus;
-        if (hwnd && !find_window(hwnd)) return 0;
-        if (old == hwnd) return old;
+        if (hwnd && !find_window(hwnd))
+            return 0;
+        if (old == hwnd)
+            return old;
         state().focus = hwnd;
     }
     HWND top = 0;
@@ -834,13 +926,16 @@ HWND SetFocus(HWND hwnd) {
         auto l = lock();
         top = top_level_of(hwnd);
     }
-    if (top && top != GetActiveWindow()) activate(top);
+    if (top && top != GetActiveWindow())
+        activate(top);
     {
         auto l = lock();
         state().focus = hwnd;
     }
-    if (old) call_proc(old, WM_KILLFOCUS, static_cast<WPARAM>(hwnd), 0);
-    if (hwnd) call_proc(hwnd, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
+    if (old)
+        call_proc(old, WM_KILLFOCUS, static_cast<WPARAM>(hwnd), 0);
+    if (hwnd)
+        call_proc(hwnd, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
     return old;
 }
 
@@ -861,12 +956,15 @@ namespace wm {
 static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     HWND top = (w->style & WS_CHILD) ? top_level_of(hwnd) : hwnd;
     Window* t = find_window(top);
-    if (!t) return 0;
+    if (!t)
+        return 0;
     x = t->x11;
-    if (thread) *thread = t->thread;
+    if (thread)
+        *thread = t->thread;
     return top;
 }
 
@@ -876,7 +974,8 @@ static void bring_forward(HWND top, bool x) {
     if (x) {
         auto l = lock();
         Window* w = find_window(top);
-        if (w && !w->minimized) x11::raise_and_focus(top);
+        if (w && !w->minimized)
+            x11::raise_and_focus(top);
     }
     activate(top);
 }
@@ -887,7 +986,8 @@ HWND SetActiveWindow(HWND hwnd) {
     bool x = false;
     DWORD thread = 0;
     HWND top = local_top_level(hwnd, x, &thread);
-    if (!top || thread != current_thread()) return 0;
+    if (!top || thread != current_thread())
+        return 0;
     HWND old = GetActiveWindow();
     bring_forward(top, x);
     return old;
@@ -904,7 +1004,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
 
 HWND GetForegroundWindow() {
     HWND on_display = x11::available() ? x11::foreground_window() : 0;
-    if (on_display) return on_display;
+    if (on_display)
+        return on_display;
     // Nothing has the display's focus: this process's active window counts only when no X
     // window stands behind it (else the display would name it).
     auto l = lock();

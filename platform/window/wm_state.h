@@ -46,11 +46,11 @@ struct Window {
     bool has_update = false;
     bool erase = false;
     RECT update{};
-    bool x11 = false;  // an X window stands behind it (its handle is the X window id)
-    bool mapped = false;             // as the server last reported it
-    bool map_asked = false;          // this process's last request was to map it
-    unsigned long map_serial = 0;    // that request's serial: unmap reports from before it are stale
-    bool iconify_pending = false;    // a window manager was asked to iconify it and has not yet
+    bool x11 = false;              // an X window stands behind it (its handle is the X window id)
+    bool mapped = false;           // as the server last reported it
+    bool map_asked = false;        // this process's last request was to map it
+    unsigned long map_serial = 0;  // that request's serial: unmap reports from before it are stale
+    bool iconify_pending = false;  // a window manager was asked to iconify it and has not yet
 };
 
 // A message sent to a window of another thread (or arriving from another process): run on the
@@ -60,9 +60,9 @@ struct SentMessage {
     UINT message = 0;
     WPARAM wparam = 0;
     LPARAM lparam = 0;
-    std::function<LRESULT()> run;                // replaces the procedure call when set
-    std::function<void(LRESULT)> on_done;        // called after running (on the window's thread)
-    struct ThreadQueue* sender = nullptr;        // woken when done
+    std::function<LRESULT()> run;          // replaces the procedure call when set
+    std::function<void(LRESULT)> on_done;  // called after running (on the window's thread)
+    struct ThreadQueue* sender = nullptr;  // woken when done
     LRESULT result = 0;
     bool done = false;
 };
@@ -142,9 +142,12 @@ void post_input(const MSG& msg);
 
 // The filters of GetMessageW and PeekMessageW: a message range (0, 0 = all) and a window (0 = all
 // of the thread, -1 = only messages without a window).
-inline bool in_range(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
+inline bool in_range(UINT message, UINT min, UINT max) {
+    return (min == 0 && max == 0) || (message >= min && message <= max);
+}
 inline bool window_matches(HWND hwnd, HWND filter) {
-    if (filter == static_cast<HWND>(-1)) return hwnd == 0;
+    if (filter == static_cast<HWND>(-1))
+        return hwnd == 0;
     return filter == 0 || hwnd == filter;
 }
 

@@ -11,13 +11,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unistd.h>
 
 namespace wm::x11 {
 
@@ -44,7 +44,8 @@ int on_x_error(Display*, XErrorEvent* e) {
 
 bool headless_requested() {
     const char* h = std::getenv("ORVANE_HEADLESS");
-    if (h && std::strcmp(h, "1") == 0) return true;
+    if (h && std::strcmp(h, "1") == 0)
+        return true;
     const char* d = std::getenv("DISPLAY");
     return !d || !*d;
 }
@@ -55,10 +56,12 @@ void set_cardinal(::Window w, const char* name, unsigned long value) {
 }
 
 void connect() {
-    if (headless_requested()) return;
+    if (headless_requested())
+        return;
     XInitThreads();
     Display* d = XOpenDisplay(nullptr);
-    if (!d) return;
+    if (!d)
+        return;
     XSetErrorHandler(on_x_error);
     connection = new Connection;
     connection->display = d;
@@ -68,8 +71,8 @@ void connect() {
     connection->detectable_repeat = XkbSetDetectableAutoRepeat(d, True, &supported) && supported;
     XSetWindowAttributes attrs{};
     attrs.event_mask = PropertyChangeMask;
-    connection->ipc = XCreateWindow(d, connection->root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
-                                    CWEventMask, &attrs);
+    connection->ipc =
+        XCreateWindow(d, connection->root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attrs);
     set_cardinal(connection->ipc, "_ORVANE_HIDDEN", 1);
     set_cardinal(connection->ipc, "_NET_WM_PID", process_id());
     XSelectInput(d, connection->root, PropertyChangeMask | StructureNotifyMask);
@@ -84,10 +87,13 @@ HWND hit_child(HWND hwnd, int& x, int& y) {
     for (;;) {
         HWND found = 0;
         for (auto& [h, w] : state().windows) {
-            if (w->parent != hwnd || !(w->style & WS_CHILD) || !w->visible || w->destroying) continue;
-            if (x >= w->rect.left && x < w->rect.right && y >= w->rect.top && y < w->rect.bottom) found = h;
+            if (w->parent != hwnd || !(w->style & WS_CHILD) || !w->visible || w->destroying)
+                continue;
+            if (x >= w->rect.left && x < w->rect.right && y >= w->rect.top && y < w->rect.bottom)
+                found = h;
         }
-        if (!found) return hwnd;
+        if (!found)
+            return hwnd;
         Window* c = local(found);
         x -= c->rect.left;
         y -= c->rect.top;
@@ -120,7 +126,8 @@ void map_raised(Window* w, HWND hwnd, bool focus);
 // window reports it with a synthetic event in root coordinates, the server's own event is
 // relative to the parent (the frame, or the root).
 POINT screen_position(const XConfigureEvent& e) {
-    if (e.send_event || e.event == connection->root) return POINT{e.x, e.y};
+    if (e.send_event || e.event == connection->root)
+        return POINT{e.x, e.y};
     int x = e.x, y = e.y;
     ::Window child = 0;
     XTranslateCoordinates(connection->display, e.window, connection->root, 0, 0, &x, &y, &child);
@@ -131,22 +138,29 @@ POINT screen_position(const XConfigureEvent& e) {
 // owner).
 bool takes_input(HWND hwnd) {
     for (Window* w = local(hwnd); w; w = (w->style & WS_CHILD) ? local(w->parent) : nullptr) {
-        if (w->style & WS_DISABLED) return false;
+        if (w->style & WS_DISABLED)
+            return false;
     }
     return true;
 }
 
 void post_pointer(HWND top, UINT message, WPARAM keys, int x, int y, Time time, int x_root, int y_root) {
     HWND target = pointer_target(top, x, y);
-    if (!takes_input(target)) return;
-    post_input(MSG{target, message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
-                   static_cast<DWORD>(time), {x_root, y_root}});
+    if (!takes_input(target))
+        return;
+    post_input(MSG{target,
+                   message,
+                   keys,
+                   MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
+                   static_cast<DWORD>(time),
+                   {x_root, y_root}});
 }
 
 // X reports an auto-repeat without detectable repeat as a release and a press with one time.
 bool is_repeat_release(const XKeyEvent& e) {
     Display* d = connection->display;
-    if (!XEventsQueued(d, QueuedAfterReading)) return false;
+    if (!XEventsQueued(d, QueuedAfterReading))
+        return false;
     XEvent next;
     XPeekEvent(d, &next);
     return next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time;
@@ -155,7 +169,8 @@ bool is_repeat_release(const XKeyEvent& e) {
 // Keys released while another client had the focus sent us no release: only the keys that are
 // still held count as down, else their next press would look like an auto-repeat.
 void forget_released_keys() {
-    if (connection->keys_down.empty()) return;
+    if (connection->keys_down.empty())
+        return;
     char held[32] = {};
     XQueryKeymap(connection->display, held);
     auto& down = connection->keys_down;
@@ -168,15 +183,23 @@ void forget_released_keys() {
 void on_key(HWND top, XKeyEvent& e, bool press) {
     KeySym plain = XLookupKeysym(&e, 0);
     WPARAM vk = vk_from_keysym(plain);
-    if (!vk) return;
-    if (!press && !connection->detectable_repeat && is_repeat_release(e)) return;
+    if (!vk)
+        return;
+    if (!press && !connection->detectable_repeat && is_repeat_release(e))
+        return;
     bool repeat = connection->keys_down.count(e.keycode) != 0;
-    if (press) connection->keys_down.insert(e.keycode); else connection->keys_down.erase(e.keycode);
+    if (press)
+        connection->keys_down.insert(e.keycode);
+    else
+        connection->keys_down.erase(e.keycode);
     LPARAM lparam = 1 | static_cast<LPARAM>((e.keycode & 0xFF) << 16);
-    if (press && repeat) lparam |= 1 << 30;
-    if (!press) lparam |= static_cast<LPARAM>(0xC0000000u);
+    if (press && repeat)
+        lparam |= 1 << 30;
+    if (!press)
+        lparam |= static_cast<LPARAM>(0xC0000000u);
     HWND target = key_target(top);
-    if (!takes_input(target)) return;
+    if (!takes_input(target))
+        return;
     MSG msg{target, press ? WM_KEYDOWN : WM_KEYUP, vk, lparam, static_cast<DWORD>(e.time), {e.x_root, e.y_root}};
     if (press) {
         char buf[16];
@@ -186,7 +209,8 @@ void on_key(HWND top, XKeyEvent& e, bool press) {
             Window* w = local(target);
             ThreadQueue& q = queue_of(w->thread);
             q.key_chars.push_back(KeyChar{msg.time, vk, ch});
-            if (q.key_chars.size() > 64) q.key_chars.pop_front();
+            if (q.key_chars.size() > 64)
+                q.key_chars.pop_front();
         }
     }
     post_input(msg);
@@ -195,7 +219,8 @@ void on_key(HWND top, XKeyEvent& e, bool press) {
 // Runs a call on the window's thread, as a message sent to it.
 void send_to_thread(HWND hwnd, std::function<LRESULT()> run) {
     Window* w = local(hwnd);
-    if (!w) return;
+    if (!w)
+        return;
     auto item = std::make_shared<SentMessage>();
     item->hwnd = hwnd;
     item->run = std::move(run);
@@ -205,7 +230,8 @@ void send_to_thread(HWND hwnd, std::function<LRESULT()> run) {
 void screen_changed() {
     for (HWND h : state().z_order) {
         Window* w = local(h);
-        if (!w) continue;
+        if (!w)
+            continue;
         ThreadQueue& q = queue_of(w->thread);
         q.posted.push_back(MSG{h, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, tick_now(), {0, 0}});
         wake(q);
@@ -215,7 +241,8 @@ void screen_changed() {
 void on_client_message(XClientMessageEvent& e) {
     HWND hwnd = static_cast<HWND>(e.window);
     if (e.message_type == atom("WM_PROTOCOLS") && static_cast<Atom>(e.data.l[0]) == atom("WM_DELETE_WINDOW")) {
-        if (local(hwnd)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        if (local(hwnd))
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return;
     }
     // Only application messages cross processes: system messages may carry pointers.
@@ -240,12 +267,13 @@ void on_event(XEvent& ev) {
     }
     HWND hwnd = static_cast<HWND>(ev.xany.window);
     Window* w = local(hwnd);
-    if (!w || w->destroying) return;
+    if (!w || w->destroying)
+        return;
     switch (ev.type) {
     case ButtonPress:
         if (ev.xbutton.button == Button1)
-            post_pointer(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ev.xbutton.x, ev.xbutton.y, ev.xbutton.time, ev.xbutton.x_root,
-                         ev.xbutton.y_root);
+            post_pointer(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ev.xbutton.x, ev.xbutton.y, ev.xbutton.time,
+                         ev.xbutton.x_root, ev.xbutton.y_root);
         break;
     case ButtonRelease:
         if (ev.xbutton.button == Button1)
@@ -257,9 +285,7 @@ void on_event(XEvent& ev) {
                      ev.xmotion.time, ev.xmotion.x_root, ev.xmotion.y_root);
         break;
     case KeyPress:
-    case KeyRelease:
-        on_key(hwnd, ev.xkey, ev.type == KeyPress);
-        break;
+    case KeyRelease: on_key(hwnd, ev.xkey, ev.type == KeyPress); break;
     case Expose: {
         RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
         invalidate(hwnd, &r, false);
@@ -270,20 +296,24 @@ void on_event(XEvent& ev) {
         // Focus as asked when the window was shown: through the window manager where one runs
         // (it may otherwise hand the focus on by its own rules), else directly.
         if (connection->focus_on_map.erase(hwnd)) {
-            if (window_manager_running()) activate_foreign(hwnd);
-            else XSetInputFocus(connection->display, ev.xmap.window, RevertToPointerRoot, CurrentTime);
+            if (window_manager_running())
+                activate_foreign(hwnd);
+            else
+                XSetInputFocus(connection->display, ev.xmap.window, RevertToPointerRoot, CurrentTime);
         }
         break;
     case UnmapNotify:
         w->mapped = false;
         // Unmapped after our last map request (by a window manager, say): mapping it again
         // takes a new request.
-        if (ev.xany.serial >= w->map_serial) w->map_asked = false;
+        if (ev.xany.serial >= w->map_serial)
+            w->map_asked = false;
         // An iconify that the window manager carried out only after the window was shown
         // again: show it once more.
         if (w->iconify_pending) {
             w->iconify_pending = false;
-            if (w->visible && !w->minimized && !w->map_asked) map_raised(w, hwnd, state().active == hwnd);
+            if (w->visible && !w->minimized && !w->map_asked)
+                map_raised(w, hwnd, state().active == hwnd);
         }
         break;
     case ConfigureNotify: {
@@ -296,21 +326,24 @@ void on_event(XEvent& ev) {
         }
         w->rect.right = w->rect.left + width;
         w->rect.bottom = w->rect.top + height;
-        if (resized) invalidate(hwnd, nullptr, false);
+        if (resized)
+            invalidate(hwnd, nullptr, false);
         break;
     }
     case FocusIn:
     case FocusOut:
-        if (ev.type == FocusIn) forget_released_keys();
-        if (ev.xfocus.detail == NotifyInferior || ev.xfocus.detail == NotifyPointer) break;
-        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
+        if (ev.type == FocusIn)
+            forget_released_keys();
+        if (ev.xfocus.detail == NotifyInferior || ev.xfocus.detail == NotifyPointer)
+            break;
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab)
+            break;
         send_to_thread(hwnd, [hwnd, in = ev.type == FocusIn] {
             focus_changed(hwnd, in);
             return LRESULT{0};
         });
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -324,7 +357,8 @@ unsigned long atom(const char* name) {
     // Cached: each XInternAtom is a round trip, which would also flush half-built windows.
     static std::unordered_map<std::string, Atom> atoms;
     auto it = atoms.find(name);
-    if (it != atoms.end()) return it->second;
+    if (it != atoms.end())
+        return it->second;
     Atom a = XInternAtom(connection->display, name, False);
     atoms.emplace(name, a);
     return a;
@@ -346,8 +380,10 @@ bool trapped_ok() {
 void wake_if_events_queued() {
     // Events that a round trip read into Xlib's queue no longer show on the connection's file
     // descriptor: wake the waiting threads, so that they pump them.
-    if (!connection || !XQLength(connection->display)) return;
-    for (auto& [thread, q] : state().queues) wake(*q);
+    if (!connection || !XQLength(connection->display))
+        return;
+    for (auto& [thread, q] : state().queues)
+        wake(*q);
 }
 
 bool window_manager_running() {
@@ -364,7 +400,8 @@ bool window_manager_running() {
         XWindowAttributes attrs;
         running = XGetWindowAttributes(connection->display, check, &attrs) != 0;
     }
-    if (data) XFree(data);
+    if (data)
+        XFree(data);
     return trapped_ok() && running;
 }
 
@@ -386,11 +423,13 @@ HWND create_window(const Window& w, const std::u16string& class_name, HWND paren
                        PointerMotionMask | StructureNotifyMask | FocusChangeMask;
     attrs.background_pixel = BlackPixel(d, connection->screen);
     int width = std::max<int>(1, w.rect.right - w.rect.left), height = std::max<int>(1, w.rect.bottom - w.rect.top);
-    ::Window xw = XCreateWindow(d, parent_x ? parent_x : connection->root, w.rect.left, w.rect.top, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWEventMask | CWBackPixel, &attrs);
-    if (!xw) return 0;
-    if (parent_x) return static_cast<HWND>(xw);
+    ::Window xw = XCreateWindow(d, parent_x ? parent_x : connection->root, w.rect.left, w.rect.top,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attrs);
+    if (!xw)
+        return 0;
+    if (parent_x)
+        return static_cast<HWND>(xw);
     Atom protocols[] = {atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(d, xw, protocols, 1);
     std::string name;
@@ -411,7 +450,8 @@ HWND create_window(const Window& w, const std::u16string& class_name, HWND paren
     set_cardinal(xw, "_ORVANE_THREAD", w.thread);
     set_title(static_cast<HWND>(xw), w.text);
     set_style(static_cast<HWND>(xw), w.style);
-    if (owner) XSetTransientForHint(d, xw, owner);
+    if (owner)
+        XSetTransientForHint(d, xw, owner);
     // The class comes last: other processes find windows by class and must see them complete.
     XSetClassHint(d, xw, &hint);
     XFlush(d);
@@ -451,7 +491,8 @@ namespace {
 // follows this process's own requests, not the server's last report, which may still be on its
 // way (a minimise followed at once by a restore).
 void map_raised(Window* w, HWND hwnd, bool focus) {
-    if (focus) connection->focus_on_map.insert(hwnd);
+    if (focus)
+        connection->focus_on_map.insert(hwnd);
     if (w) {
         w->map_asked = true;
         w->map_serial = NextRequest(connection->display);
@@ -461,7 +502,8 @@ void map_raised(Window* w, HWND hwnd, bool focus) {
 
 void unmap(Window* w, HWND hwnd) {
     connection->focus_on_map.erase(hwnd);
-    if (w) w->map_asked = false;
+    if (w)
+        w->map_asked = false;
     XUnmapWindow(connection->display, hwnd);
 }
 
@@ -474,7 +516,8 @@ void show(HWND hwnd, bool visible, bool activate) {
         unmap(w, hwnd);
     } else if (w && w->map_asked) {
         XRaiseWindow(d, hwnd);
-        if (activate) raise_and_focus(hwnd);
+        if (activate)
+            raise_and_focus(hwnd);
     } else {
         map_raised(w, hwnd, activate);
     }
@@ -482,7 +525,8 @@ void show(HWND hwnd, bool visible, bool activate) {
 }
 
 void move(HWND hwnd, const RECT& r) {
-    XMoveResizeWindow(connection->display, hwnd, r.left, r.top, static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
+    XMoveResizeWindow(connection->display, hwnd, r.left, r.top,
+                      static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
                       static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
     XFlush(connection->display);
 }
@@ -514,12 +558,14 @@ void iconify(HWND hwnd) {
 }
 
 void flush() {
-    if (connection) XFlush(connection->display);
+    if (connection)
+        XFlush(connection->display);
 }
 
 void pump() {
     auto l = lock();
-    if (!connection) return;
+    if (!connection)
+        return;
     Display* d = connection->display;
     while (XPending(d)) {
         XEvent ev;

@@ -11,11 +11,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <poll.h>
 
 namespace wm::x11 {
 
@@ -54,16 +54,19 @@ bool read_property(::Window w, Atom property, Atom type, int format, long max_it
     if (ok) {
         std::size_t unit = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
         out.assign(data, data + count * unit);
-        if (items) *items = count;
+        if (items)
+            *items = count;
     }
-    if (data) XFree(data);
+    if (data)
+        XFree(data);
     return ok;
 }
 
 bool read_cardinal(::Window w, const char* name, unsigned long& value) {
     std::vector<unsigned char> bytes;
     unsigned long n = 0;
-    if (!read_property(w, atom(name), XA_CARDINAL, 32, 1, bytes, &n) || n < 1) return false;
+    if (!read_property(w, atom(name), XA_CARDINAL, 32, 1, bytes, &n) || n < 1)
+        return false;
     std::memcpy(&value, bytes.data(), sizeof value);
     return true;
 }
@@ -86,7 +89,8 @@ void send_client_message(::Window to, Atom type, long l0, long l1, long l2, long
 
 bool is_listed(::Window w) {
     unsigned long hidden = 0;
-    if (read_cardinal(w, "_ORVANE_HIDDEN", hidden) && hidden) return false;
+    if (read_cardinal(w, "_ORVANE_HIDDEN", hidden) && hidden)
+        return false;
     XClassHint hint{};
     if (XGetClassHint(dpy(), w, &hint)) {
         XFree(hint.res_name);
@@ -99,15 +103,18 @@ bool is_listed(::Window w) {
 
 // Reads the payload of a WM_COPYDATA announcement; false when it must be refused.
 bool read_payload(::Window sender, std::uint32_t serial, DWORD bytes, std::vector<unsigned char>& payload) {
-    if (bytes % 2 != 0 || bytes > copydata_max_bytes) return false;  // UTF-16 text comes in whole code units
+    if (bytes % 2 != 0 || bytes > copydata_max_bytes)
+        return false;  // UTF-16 text comes in whole code units
     std::vector<unsigned char> data;
     long items = static_cast<long>(bytes) + 4;
     if (!read_property(sender, atom("_ORVANE_COPYDATA_PAYLOAD"), atom("_ORVANE_BYTES"), 8, (items + 3) / 4 + 1, data))
         return false;
     std::uint32_t stored = 0;
-    if (data.size() < 4) return false;
+    if (data.size() < 4)
+        return false;
     std::memcpy(&stored, data.data(), 4);
-    if (stored != serial || data.size() - 4 < bytes) return false;
+    if (stored != serial || data.size() - 4 < bytes)
+        return false;
     payload.assign(data.begin() + 4, data.begin() + 4 + bytes);
     return true;
 }
@@ -129,11 +136,13 @@ std::vector<HWND> top_level_windows() {
         unsigned int count = 0;
         if (XQueryTree(dpy(), root_window(), &root, &parent, &children, &count)) {
             bottom_up.assign(children, children + count);
-            if (children) XFree(children);
+            if (children)
+                XFree(children);
         }
     }
     for (auto it = bottom_up.rbegin(); it != bottom_up.rend(); ++it) {
-        if (find_window(static_cast<HWND>(*it)) || is_listed(*it)) out.push_back(static_cast<HWND>(*it));
+        if (find_window(static_cast<HWND>(*it)) || is_listed(*it))
+            out.push_back(static_cast<HWND>(*it));
     }
     wake_if_events_queued();
     return out;
@@ -179,12 +188,14 @@ bool foreign_title(HWND hwnd, std::u16string& title) {
     if (ok) {
         title.clear();
         if (type == XA_STRING) {
-            for (unsigned long i = 0; i < count; ++i) title.push_back(raw[i]);  // Latin-1
+            for (unsigned long i = 0; i < count; ++i)
+                title.push_back(raw[i]);  // Latin-1
         } else {
             title = utf8_to_text(std::string(reinterpret_cast<char*>(raw), count));
         }
     }
-    if (raw) XFree(raw);
+    if (raw)
+        XFree(raw);
     return ok;
 }
 
@@ -193,19 +204,23 @@ HWND foreign_owner(HWND hwnd) {
     ::Window owner = 0;
     trap_errors();
     Status s = XGetTransientForHint(dpy(), hwnd, &owner);
-    if (!trapped_ok() || !s || owner == root_window()) return 0;
+    if (!trapped_ok() || !s || owner == root_window())
+        return 0;
     return static_cast<HWND>(owner);
 }
 
 bool foreign_visible(HWND hwnd) {
     auto l = lock();
     unsigned long style = 0;
-    if (read_cardinal(hwnd, "_ORVANE_STYLE", style)) return (style & WS_VISIBLE) != 0;  // one of ours, minimised or not
+    if (read_cardinal(hwnd, "_ORVANE_STYLE", style))
+        return (style & WS_VISIBLE) != 0;  // one of ours, minimised or not
     XWindowAttributes attrs;
     trap_errors();
     Status s = XGetWindowAttributes(dpy(), hwnd, &attrs);
-    if (!trapped_ok() || !s) return false;
-    if (attrs.map_state == IsViewable) return true;
+    if (!trapped_ok() || !s)
+        return false;
+    if (attrs.map_state == IsViewable)
+        return true;
     std::vector<unsigned char> state_data;
     unsigned long n = 0;
     // A window that the window manager iconified is still a visible window.
@@ -227,32 +242,39 @@ DWORD foreign_thread_process(HWND hwnd, DWORD* pid) {
     auto l = lock();
     unsigned long p = 0, t = 0;
     read_cardinal(hwnd, "_NET_WM_PID", p);
-    if (!read_cardinal(hwnd, "_ORVANE_THREAD", t)) t = p;
-    if (pid) *pid = static_cast<DWORD>(p);
+    if (!read_cardinal(hwnd, "_ORVANE_THREAD", t))
+        t = p;
+    if (pid)
+        *pid = static_cast<DWORD>(p);
     return static_cast<DWORD>(t);
 }
 
 bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT& result, DWORD announced_bytes,
                    int timeout_ms) {
     result = 0;
-    if (data.cbData > copydata_max_bytes || (data.cbData && !data.lpData)) return false;
+    if (data.cbData > copydata_max_bytes || (data.cbData && !data.lpData))
+        return false;
     std::lock_guard<std::mutex> one_at_a_time(send_mutex());
     std::uint32_t serial = 0;
     {
         auto l = lock();
-        if (!available()) return false;
+        if (!available())
+            return false;
         serial = ++next_serial;
         waiting_serial = serial;
         std::vector<unsigned char> bytes(4 + data.cbData);
         std::memcpy(bytes.data(), &serial, 4);
-        if (data.cbData) std::memcpy(bytes.data() + 4, data.lpData, data.cbData);
+        if (data.cbData)
+            std::memcpy(bytes.data() + 4, data.lpData, data.cbData);
         trap_errors();
-        XChangeProperty(dpy(), ipc_window(), atom("_ORVANE_COPYDATA_PAYLOAD"), atom("_ORVANE_BYTES"), 8, PropModeReplace,
-                        bytes.data(), static_cast<int>(bytes.size()));
+        XChangeProperty(dpy(), ipc_window(), atom("_ORVANE_COPYDATA_PAYLOAD"), atom("_ORVANE_BYTES"), 8,
+                        PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
         send_client_message(hwnd, atom("_ORVANE_COPYDATA"), static_cast<long>(serial), static_cast<long>(ipc_window()),
                             static_cast<long>(static_cast<std::uint32_t>(wparam)),
-                            static_cast<long>(static_cast<std::uint32_t>(data.dwData)), static_cast<long>(announced_bytes));
-        if (!trapped_ok()) return false;
+                            static_cast<long>(static_cast<std::uint32_t>(data.dwData)),
+                            static_cast<long>(announced_bytes));
+        if (!trapped_ok())
+            return false;
     }
     DWORD start = tick_now();
     bool answered = false, accepted = false;
@@ -270,7 +292,8 @@ bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT
             }
         }
         int left = timeout_ms - static_cast<int>(tick_now() - start);
-        if (answered || left <= 0) break;
+        if (answered || left <= 0)
+            break;
         pollfd fd{connection_fd(), POLLIN, 0};
         ::poll(&fd, 1, std::min(left, 50));
     }
@@ -279,16 +302,19 @@ bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT
     acks().clear();
     XDeleteProperty(dpy(), ipc_window(), atom("_ORVANE_COPYDATA_PAYLOAD"));
     XFlush(dpy());
-    if (!answered) std::fprintf(stderr, "WM_COPYDATA to window %u: no answer within %d ms\n", hwnd, timeout_ms);
+    if (!answered)
+        std::fprintf(stderr, "WM_COPYDATA to window %u: no answer within %d ms\n", hwnd, timeout_ms);
     return answered && accepted;
 }
 
 bool post_foreign(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     auto l = lock();
-    if (!available() || (message != WM_CLOSE && message < WM_USER)) return false;
+    if (!available() || (message != WM_CLOSE && message < WM_USER))
+        return false;
     trap_errors();
     if (message == WM_CLOSE) {
-        send_client_message(hwnd, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0);
+        send_client_message(hwnd, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")), CurrentTime, 0, 0,
+                            0);
     } else {
         send_client_message(hwnd, atom("_ORVANE_POST"), static_cast<long>(message),
                             static_cast<long>(static_cast<std::uint32_t>(wparam)),
@@ -299,7 +325,8 @@ bool post_foreign(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 bool activate_foreign(HWND hwnd) {
     auto l = lock();
-    if (!available()) return false;
+    if (!available())
+        return false;
     Display* d = dpy();
     if (window_manager_running()) {
         trap_errors();
@@ -310,23 +337,27 @@ bool activate_foreign(HWND hwnd) {
     XWindowAttributes attrs;
     trap_errors();
     Status s = XGetWindowAttributes(d, hwnd, &attrs);
-    if (!trapped_ok() || !s) return false;
+    if (!trapped_ok() || !s)
+        return false;
     trap_errors();
     XRaiseWindow(d, hwnd);
-    if (attrs.map_state == IsViewable) XSetInputFocus(d, hwnd, RevertToPointerRoot, CurrentTime);
+    if (attrs.map_state == IsViewable)
+        XSetInputFocus(d, hwnd, RevertToPointerRoot, CurrentTime);
     return trapped_ok();
 }
 
 HWND foreground_window() {
     auto l = lock();
-    if (!available()) return 0;
+    if (!available())
+        return 0;
     std::vector<unsigned char> data;
     unsigned long n = 0;
-    if (window_manager_running() && read_property(root_window(), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, 1, data, &n) &&
-        n == 1) {
+    if (window_manager_running() &&
+        read_property(root_window(), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, 1, data, &n) && n == 1) {
         ::Window active = 0;
         std::memcpy(&active, data.data(), sizeof active);
-        if (active) return static_cast<HWND>(active);
+        if (active)
+            return static_cast<HWND>(active);
     }
     ::Window focus = 0;
     int revert = 0;
@@ -335,7 +366,8 @@ HWND foreground_window() {
     // class, or else the child of the root.
     while (focus != None && focus != PointerRoot && focus != root_window()) {
         Window* own = find_window(static_cast<HWND>(focus));
-        if (own && !(own->style & WS_CHILD)) return static_cast<HWND>(focus);
+        if (own && !(own->style & WS_CHILD))
+            return static_cast<HWND>(focus);
         XClassHint hint{};
         trap_errors();
         Status has_class = XGetClassHint(dpy(), focus, &hint);
@@ -347,9 +379,12 @@ HWND foreground_window() {
             XFree(hint.res_name);
             XFree(hint.res_class);
         }
-        if (children) XFree(children);
-        if (!ok || !queried) return 0;
-        if (has_class || parent == root_window()) return static_cast<HWND>(focus);
+        if (children)
+            XFree(children);
+        if (!ok || !queried)
+            return 0;
+        if (has_class || parent == root_window())
+            return static_cast<HWND>(focus);
         focus = parent;
     }
     return 0;
@@ -359,10 +394,12 @@ bool handle_client_message(void* event) {
     auto& e = *static_cast<XClientMessageEvent*>(event);
     if (e.message_type == atom("_ORVANE_COPYDATA_ACK")) {
         auto serial = static_cast<std::uint32_t>(e.data.l[0]);
-        if (serial == waiting_serial) acks()[serial] = Ack{e.data.l[1] != 0, static_cast<LRESULT>(e.data.l[2])};
+        if (serial == waiting_serial)
+            acks()[serial] = Ack{e.data.l[1] != 0, static_cast<LRESULT>(e.data.l[2])};
         return true;
     }
-    if (e.message_type != atom("_ORVANE_COPYDATA")) return false;
+    if (e.message_type != atom("_ORVANE_COPYDATA"))
+        return false;
     auto serial = static_cast<std::uint32_t>(e.data.l[0]);
     auto sender = static_cast<::Window>(e.data.l[1]);
     auto wparam = static_cast<WPARAM>(static_cast<std::uint32_t>(e.data.l[2]));

@@ -7,11 +7,16 @@
 namespace wm::x11 {
 
 WPARAM vk_from_keysym(unsigned long ks) {
-    if (ks >= XK_a && ks <= XK_z) return 'A' + (ks - XK_a);
-    if (ks >= XK_A && ks <= XK_Z) return 'A' + (ks - XK_A);
-    if (ks >= XK_0 && ks <= XK_9) return '0' + (ks - XK_0);
-    if (ks >= XK_KP_0 && ks <= XK_KP_9) return '0' + (ks - XK_KP_0);
-    if (ks >= XK_F1 && ks <= XK_F12) return VK_F1 + (ks - XK_F1);
+    if (ks >= XK_a && ks <= XK_z)
+        return 'A' + (ks - XK_a);
+    if (ks >= XK_A && ks <= XK_Z)
+        return 'A' + (ks - XK_A);
+    if (ks >= XK_0 && ks <= XK_9)
+        return '0' + (ks - XK_0);
+    if (ks >= XK_KP_0 && ks <= XK_KP_9)
+        return '0' + (ks - XK_KP_0);
+    if (ks >= XK_F1 && ks <= XK_F12)
+        return VK_F1 + (ks - XK_F1);
     switch (ks) {
     case XK_BackSpace: return VK_BACK;
     case XK_Tab: return VK_TAB;
@@ -49,9 +54,12 @@ char16_t char_from_keysym(unsigned long ks) {
     case XK_Escape: return 27;
     default: break;
     }
-    if (ks >= 0x20 && ks <= 0x7E) return static_cast<char16_t>(ks);
-    if (ks >= 0xA0 && ks <= 0xFF) return static_cast<char16_t>(ks);
-    if (ks >= 0x01000100 && ks <= 0x0100FFFF) return static_cast<char16_t>(ks - 0x01000000);  // Unicode key symbols
+    if (ks >= 0x20 && ks <= 0x7E)
+        return static_cast<char16_t>(ks);
+    if (ks >= 0xA0 && ks <= 0xFF)
+        return static_cast<char16_t>(ks);
+    if (ks >= 0x01000100 && ks <= 0x0100FFFF)
+        return static_cast<char16_t>(ks - 0x01000000);  // Unicode key symbols
     return 0;
 }
 

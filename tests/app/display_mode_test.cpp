@@ -10,12 +10,12 @@ namespace {
 
 constexpr char16_t DEVICE_KEY[] = u"HKEY_LOCAL_MACHINE\\Software\\Orvane\\Device";
 
-// A full-screen form of one colour that notes the frame times it is given.
-class ColourForm : public RecordingForm {
+// A full-screen form of one color that notes the frame times it is given.
+class ColorForm : public RecordingForm {
 public:
-    explicit ColourForm(std::uint16_t colour) : colour_(colour) {}
+    explicit ColorForm(std::uint16_t color) : color_(color) {}
     void paint(RenderSurface& surface, Point offset) override {
-        surface.fill(offset, {width, height}, SolidFillOp(colour_));
+        surface.fill(offset, {width, height}, SolidFillOp(color_));
     }
     void life_cycle(double dt) override {
         steps.push_back(dt);
@@ -24,7 +24,7 @@ public:
     std::vector<double> steps;
 
 private:
-    std::uint16_t colour_;
+    std::uint16_t color_;
 };
 
 class DisplayModes : public AppTest {
@@ -119,7 +119,7 @@ TEST_F(DisplayModes, GameInputFollowsTheSwitchOnlyWithADisplay) {
 
 TEST_F(DisplayModes, AFullScreenFramePaintsTheTopFormIntoTheBackBuffer) {
     start_up();
-    ColourForm form(0x07E0);
+    ColorForm form(0x07E0);
     app_->show_form(&form, false, false);
     ASSERT_TRUE(wait_until_shown());
     form.steps.clear();
@@ -139,11 +139,11 @@ TEST_F(DisplayModes, AFullScreenFramePaintsTheTopFormIntoTheBackBuffer) {
 }
 
 // Ends the loop from inside its third frame step.
-class QuittingForm : public ColourForm {
+class QuittingForm : public ColorForm {
 public:
-    QuittingForm() : ColourForm(0xFFFF) {}
+    QuittingForm() : ColorForm(0xFFFF) {}
     void life_cycle(double dt) override {
-        ColourForm::life_cycle(dt);
+        ColorForm::life_cycle(dt);
         if (steps.size() == 3)
             PostQuitMessage(0);
     }
@@ -164,7 +164,7 @@ TEST_F(DisplayModes, TheLoopRunsFramesWhileIdleInFullScreenAndWaitsOtherwise) {
 }
 
 TEST_F(DisplayModes, TheWindowedTimerStepsAndRepaintsUnlessPaused) {
-    ColourForm form(0x001F);
+    ColorForm form(0x001F);
     app_->show_form(&form, false, false);
     send(WM_TIMER, FRAME_TIMER_ID);
     EXPECT_EQ(form.steps.size(), 1u);

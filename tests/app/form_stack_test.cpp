@@ -10,25 +10,25 @@ constexpr std::uint16_t RED = 0xF800;
 constexpr std::uint16_t BLUE = 0x001F;
 constexpr Point SCREEN{480, 640};
 
-std::uint16_t faded(std::uint16_t colour, int level) {
-    std::uint16_t pixel = colour;
+std::uint16_t faded(std::uint16_t color, int level) {
+    std::uint16_t pixel = color;
     FadeOp(level).fill(&pixel, &pixel + 1);
     return pixel;
 }
 
-// A form of one colour; an overlay paints only a small square at its top left.
+// A form of one color; an overlay paints only a small square at its top left.
 class PaintedForm : public RecordingForm {
 public:
-    explicit PaintedForm(std::uint16_t colour, Point size = {0, 0}) : colour_(colour), size_(size) {}
+    explicit PaintedForm(std::uint16_t color, Point size = {0, 0}) : color_(color), size_(size) {}
     void paint(RenderSurface& surface, Point offset) override {
         const Point size = size_.x ? size_ : Point{width, height};
-        surface.fill(offset, size, SolidFillOp(colour_));
+        surface.fill(offset, size, SolidFillOp(color_));
     }
     void life_cycle(double dt) override { steps.push_back(dt); }
     std::vector<double> steps;
 
 private:
-    std::uint16_t colour_;
+    std::uint16_t color_;
     Point size_;
 };
 
@@ -169,7 +169,7 @@ TEST_F(FormStack, AnAnimatedFormRunsItsTransitionAndOnlyTheTransitionAdvances) {
     app_->render(*frame_);
     EXPECT_EQ(frame_->target->row(300)[100], RED);   // the old form still on the left half
     EXPECT_EQ(frame_->target->row(300)[400], BLUE);  // the new one slides in from the right
-    app_->tick(0.1);  // done: the transition goes and the form takes the same step
+    app_->tick(0.1);                                 // done: the transition goes and the form takes the same step
     EXPECT_EQ(app_->running_transition(), nullptr);
     app_->tick(0.05);
     EXPECT_EQ(second.steps, (std::vector<double>{0.1, 0.05}));

@@ -11,13 +11,11 @@ TEST(FrameSeconds, ClampsTheTickDifference) {
         double seconds;
     };
     const Case cases[] = {
-        {1000, 1000, 0.001},        // two frames in one millisecond
-        {1000, 1001, 0.001},
-        {1000, 1016, 0.016},
-        {1000, 1100, 0.1},
-        {1000, 6000, 0.1},          // a frame after a pause of 5 s
-        {0xFFFFFFF0u, 0x10, 0.032}, // across the wrap of the tick counter
-        {2000, 1000, 0.1},          // a clock that went back counts as a long pause
+        {1000, 1000, 0.001},  // two frames in one millisecond
+        {1000, 1001, 0.001},        {1000, 1016, 0.016},
+        {1000, 1100, 0.1},          {1000, 6000, 0.1},  // a frame after a pause of 5 s
+        {0xFFFFFFF0u, 0x10, 0.032},                     // across the wrap of the tick counter
+        {2000, 1000, 0.1},                              // a clock that went back counts as a long pause
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(frame_seconds(c.now, c.last), c.seconds) << c.last << " -> " << c.now;
@@ -55,20 +53,19 @@ TEST(FrameMeter, KeepsOnlyTheNewestTwentyAndNeedsTwo) {
     EXPECT_DOUBLE_EQ(average, 10.0);  // the first tick (5) has gone
 }
 
-TEST(FrameMeter, ColourRunsFromGreenThroughYellowToRed) {
+TEST(FrameMeter, ColorRunsFromGreenThroughYellowToRed) {
     struct Case {
         double ms;
-        MeterColour colour;
+        MeterColor color;
     };
     const Case cases[] = {
-        {5, {64, 255, 64, 255}},    {19.9, {64, 255, 64, 255}}, {20, {64, 255, 64, 255}},
-        {25, {111, 255, 64, 255}},  {30, {159, 255, 64, 255}},  {40, {255, 255, 64, 255}},
-        {50, {255, 159, 64, 255}},  {59.9, {255, 64, 64, 255}}, {60, {255, 64, 64, 255}},
-        {500, {255, 64, 64, 255}},
+        {5, {64, 255, 64, 255}},   {19.9, {64, 255, 64, 255}}, {20, {64, 255, 64, 255}},  {25, {111, 255, 64, 255}},
+        {30, {159, 255, 64, 255}}, {40, {255, 255, 64, 255}},  {50, {255, 159, 64, 255}}, {59.9, {255, 64, 64, 255}},
+        {60, {255, 64, 64, 255}},  {500, {255, 64, 64, 255}},
     };
     for (const Case& c : cases) {
-        const MeterColour got = frame_meter_colour(c.ms);
-        EXPECT_EQ(got, c.colour) << c.ms << " ms gave " << int(got.r) << "," << int(got.g) << "," << int(got.b);
+        const MeterColor got = frame_meter_color(c.ms);
+        EXPECT_EQ(got, c.color) << c.ms << " ms gave " << int(got.r) << "," << int(got.g) << "," << int(got.b);
     }
 }
 

@@ -21,8 +21,8 @@ std::vector<Received> received;
 LRESULT recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-        received.push_back({data->dwData, data->cbData,
-                            std::u16string(static_cast<const char16_t*>(data->lpData), data->cbData / 2)});
+        received.push_back(
+            {data->dwData, data->cbData, std::u16string(static_cast<const char16_t*>(data->lpData), data->cbData / 2)});
         return TRUE;
     }
     return DefWindowProcW(window, message, wparam, lparam);
@@ -46,7 +46,8 @@ protected:
         if (RegisterClassW(&window_class))
             classes_.push_back(class_name);
         const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_VISIBLE;
-        const HWND w = CreateWindowExW(0, class_name.c_str(), title.c_str(), style, 0, 0, 10, 10, parent, 0, 0, nullptr);
+        const HWND w =
+            CreateWindowExW(0, class_name.c_str(), title.c_str(), style, 0, 0, 10, 10, parent, 0, 0, nullptr);
         if (w)
             windows_.push_back(w);
         return w;

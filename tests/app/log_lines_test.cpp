@@ -91,9 +91,10 @@ TEST_F(LogLines, TheHandOverLogsItsSearchAndItsFind) {
     const HWND window = app_->window_host().main_window();
     EXPECT_TRUE(Application::show_running_instance_open_bracket(u"run now", u"LogHandOver"));
     Application::show_running_instance_close_bracket();
-    expect_logged("\nApplication::show_running_instance_open_bracket cmd_line=run now\n"
-                  "Application::EnumProc window found hwnd=" +
-                  std::to_string(static_cast<int>(window)) + " 1\nApplication::EnumProc window found 2\n");
+    expect_logged(
+        "\nApplication::show_running_instance_open_bracket cmd_line=run now\n"
+        "Application::EnumProc window found hwnd=" +
+        std::to_string(static_cast<int>(window)) + " 1\nApplication::EnumProc window found 2\n");
 }
 
 }  // namespace

@@ -121,10 +121,10 @@ TEST_F(WindowProc, HandedOverLinesArriveNewestFirstAndEmptyAsEmpty) {
 
 TEST_F(WindowProc, CopyDataThatCannotBeATextIsRefused) {
     const char16_t text[] = u"lock";
-    copy_data(0, text, 7);        // odd byte count
-    copy_data(0, nullptr, 8);     // a count without data
-    copy_data(1, text, 8);        // another kind of data
-    send(WM_COPYDATA, 0, 0);      // no record at all
+    copy_data(0, text, 7);     // odd byte count
+    copy_data(0, nullptr, 8);  // a count without data
+    copy_data(1, text, 8);     // another kind of data
+    send(WM_COPYDATA, 0, 0);   // no record at all
     copy_data(0, text, 8);
     run_queued();
     EXPECT_EQ(listener_.lines, (std::vector<std::u16string>{u"lock"}));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 

@@ -68,20 +68,10 @@ struct DoubleCase {
 
 TEST(ParseDouble, GrammarAndStopPosition) {
     const DoubleCase cases[] = {
-        {u"-1.5e2", -150.0, 6},
-        {u".5", 0.5, 2},
-        {u"5.", 5.0, 2},
-        {u"5.x", 5.0, 2},
-        {u"5x", 5.0, 1},
-        {u"5.e3", 5000.0, 4},
-        {u"1e 5", 100000.0, 4},
-        {u"2E-1", 0.2, 4},
-        {u"  +3.25", 3.25, 7},
-        {u"5e", std::nullopt, 0},
-        {u"e5", std::nullopt, 0},
-        {u".", std::nullopt, 0},
-        {u"-", std::nullopt, 0},
-        {u"", std::nullopt, 0},
+        {u"-1.5e2", -150.0, 6},  {u".5", 0.5, 2},          {u"5.", 5.0, 2},          {u"5.x", 5.0, 2},
+        {u"5x", 5.0, 1},         {u"5.e3", 5000.0, 4},     {u"1e 5", 100000.0, 4},   {u"2E-1", 0.2, 4},
+        {u"  +3.25", 3.25, 7},   {u"5e", std::nullopt, 0}, {u"e5", std::nullopt, 0}, {u".", std::nullopt, 0},
+        {u"-", std::nullopt, 0}, {u"", std::nullopt, 0},
     };
     for (const DoubleCase& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

@@ -19,7 +19,9 @@ protected:
     DeviceTest() { log(); }
 
     // The host path of a device path such as "Temp/a.txt".
-    std::filesystem::path host(const std::string& relative) const { return std::filesystem::path(device_.root()) / relative; }
+    std::filesystem::path host(const std::string& relative) const {
+        return std::filesystem::path(device_.root()) / relative;
+    }
 
     std::vector<unsigned char> host_bytes(const std::string& relative) const {
         std::ifstream in(host(relative), std::ios::binary);

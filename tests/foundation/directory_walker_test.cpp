@@ -63,7 +63,9 @@ TEST_F(DirectoryWalkerTree, FilesBeforeFoldersAndFoldersBeforeTheirContent) {
         Paths seen;
     } order;
     walk_directory(order, u"/Walk", u"*.lnk", u"*", true);
-    auto index = [&](const std::u16string& p) { return std::find(order.seen.begin(), order.seen.end(), p) - order.seen.begin(); };
+    auto index = [&](const std::u16string& p) {
+        return std::find(order.seen.begin(), order.seen.end(), p) - order.seen.begin();
+    };
     EXPECT_LT(index(u"/Walk\\a.lnk"), index(u"/Walk\\Games\\"));
     EXPECT_LT(index(u"/Walk\\Games\\"), index(u"/Walk\\Games\\b.lnk"));
     EXPECT_LT(index(u"/Walk\\Games\\b.lnk"), index(u"/Walk\\Games\\Deep\\"));
@@ -85,9 +87,8 @@ TEST_F(DirectoryWalkerTree, FlatWalkAndMissingFolder) {
 TEST_F(DirectoryWalkerTree, FalseEndsOnlyThatFolderLevel) {
     StopAtFirstFileOf visitor(u"/Walk\\Games\\");
     walk_directory(visitor, u"/Walk", u"*.lnk", u"*", true);
-    const long games_files = std::count_if(visitor.files.begin(), visitor.files.end(), [](const std::u16string& p) {
-        return p.rfind(u"/Walk\\Games\\", 0) == 0;
-    });
+    const long games_files = std::count_if(visitor.files.begin(), visitor.files.end(),
+                                           [](const std::u16string& p) { return p.rfind(u"/Walk\\Games\\", 0) == 0; });
     EXPECT_EQ(games_files, 1);  // the rest of Games, Deep included, is skipped
     EXPECT_EQ(std::count(visitor.folders.begin(), visitor.folders.end(), u"/Walk\\Games\\Deep"), 0);
     EXPECT_EQ(std::count(visitor.files.begin(), visitor.files.end(), u"/Walk\\Tools\\e.lnk"), 1);

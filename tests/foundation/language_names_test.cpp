@@ -11,10 +11,17 @@ TEST(LanguageNames, PrimaryLanguageDecides) {
         std::u16string code;
     };
     const Case cases[] = {
-        {0x0419, u"RUSSIAN", u"RU"}, {0x0409, u"ENGLISH", u"EN"}, {0x0809, u"ENGLISH", u"EN"},
-        {0x0426, u"LATVIAN", u""},   {0x0445, u"BENGALI", u""},   {0x0461, u"NEPALI", u"NE"},
-        {0x0017, u"", u""},          {0x0062, u"", u""},          {0x03FF, u"", u""},
-        {0x0000, u"", u""},          {0x0423, u"BYELORUSSIAN", u"BE"},
+        {0x0419, u"RUSSIAN", u"RU"},
+        {0x0409, u"ENGLISH", u"EN"},
+        {0x0809, u"ENGLISH", u"EN"},
+        {0x0426, u"LATVIAN", u""},
+        {0x0445, u"BENGALI", u""},
+        {0x0461, u"NEPALI", u"NE"},
+        {0x0017, u"", u""},
+        {0x0062, u"", u""},
+        {0x03FF, u"", u""},
+        {0x0000, u"", u""},
+        {0x0423, u"BYELORUSSIAN", u"BE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

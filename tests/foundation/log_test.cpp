@@ -35,8 +35,8 @@ TEST_F(LogTest, SwitchOffWritesNothing) {
 
 TEST_F(LogTest, SwitchOnWritesExactlyTheTexts) {
     switch_log(1);
-    log() << "WinMain " << 3 << u"|" << -3 << u"|" << 0.5 << u"|" << 2.0 / 3.0 << u"|" << true << false
-          << u"|\u0416" << std::u16string(u"|w") << std::string("|n");
+    log() << "WinMain " << 3 << u"|" << -3 << u"|" << 0.5 << u"|" << 2.0 / 3.0 << u"|" << true << false << u"|\u0416"
+          << std::u16string(u"|w") << std::string("|n");
     log().flush();
     EXPECT_TRUE(log_enabled());
     EXPECT_EQ(log_text(), u"WinMain 3|-3|0.500000|0.666667|truefalse|\u0416|w|n");
@@ -95,7 +95,8 @@ TEST_F(LogTest, FatalErrorOfAnotherProgramEndsItWithFailure) {
     switch_log(1);
     EXPECT_EQ(run_child(device_.root(), "Fatal.exe", u"fatal CActiveScheduler::notify() Active object 7 is not active"),
               1);
-    EXPECT_EQ(host_utf16("Temp/Fatal.exe.txt"), u"child started\nGluck: Active object 7 is not active @ CActiveScheduler::notify()\n");
+    EXPECT_EQ(host_utf16("Temp/Fatal.exe.txt"),
+              u"child started\nGluck: Active object 7 is not active @ CActiveScheduler::notify()\n");
 }
 
 // A program installed deeper than its path buffer holds: working out its path is fatal, and the

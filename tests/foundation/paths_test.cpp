@@ -101,8 +101,8 @@ TEST_F(FileInfoTest, DescribesWhatTheSearchFinds) {
 TEST_F(FileInfoTest, InstalledAppIsLookedUpInTheRegistry) {
     std::u16string out = u"preset";
     EXPECT_FALSE(find_installed_app(u"Parlet", u"parlet.exe", out));
-    ASSERT_TRUE(registry_set_string(u"HKEY_LOCAL_MACHINE\\Software\\Apps\\Parlet", u"InstallDir",
-                                    u"\\Program Files\\Parlet"));
+    ASSERT_TRUE(
+        registry_set_string(u"HKEY_LOCAL_MACHINE\\Software\\Apps\\Parlet", u"InstallDir", u"\\Program Files\\Parlet"));
     EXPECT_FALSE(find_installed_app(u"Parlet", u"parlet.exe", out));
     EXPECT_EQ(out, u"\\Program Files\\Parlet\\parlet.exe");  // the path that was tried
     put_host_file("Program Files/Parlet/parlet.exe", "x");

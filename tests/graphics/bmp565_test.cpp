@@ -89,7 +89,7 @@ TEST(Bmp565, RefusesWhatDoesNotHoldTogether) {
         {"zero width", bmp(0, 2)},
         {"negative width", bmp(-3, 2)},
         {"zero height", bmp(2, 0)},
-        {"INT_MIN height", bmp(2, 0) .replace(22, 4, std::string("\x00\x00\x00\x80", 4))},
+        {"INT_MIN height", bmp(2, 0).replace(22, 4, std::string("\x00\x00\x00\x80", 4))},
         {"huge width", bmp(1, 1).replace(18, 4, std::string("\xFF\xFF\xFF\x7F", 4))},
         {"huge area", bmp(1, 1).replace(18, 8, std::string("\x00\x20\x00\x00\x00\x20\x00\x00", 8))},
         {"offset inside the headers", offset_inside_headers},

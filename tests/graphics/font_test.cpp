@@ -12,7 +12,9 @@
 
 namespace {
 
-bool parse(FontDesc& desc, std::u16string_view text) { return parse_font_desc(desc, text.data(), text.data() + text.size()); }
+bool parse(FontDesc& desc, std::u16string_view text) {
+    return parse_font_desc(desc, text.data(), text.data() + text.size());
+}
 
 TEST(Font, ParsesTheTextForm) {
     struct Case {
@@ -51,10 +53,19 @@ TEST(Font, ParsesTheTextForm) {
 }
 
 TEST(Font, PointToHeightRule) {
-    const std::pair<int, int> cases[] = {{0, 0},   {1, 1},   {2, 3},   {9, 12},  {18, 24}, {19, 25},
-                                         {20, 26}, {24, 32}, {-3, -4}, {100, 133},
+    const std::pair<int, int> cases[] = {{0, 0},
+                                         {1, 1},
+                                         {2, 3},
+                                         {9, 12},
+                                         {18, 24},
+                                         {19, 25},
+                                         {20, 26},
+                                         {24, 32},
+                                         {-3, -4},
+                                         {100, 133},
                                          // saturated rather than overflowing
-                                         {INT32_MAX, INT32_MAX}, {-INT32_MAX, -INT32_MAX}};
+                                         {INT32_MAX, INT32_MAX},
+                                         {-INT32_MAX, -INT32_MAX}};
     for (auto [n, height] : cases) {
         EXPECT_EQ(font_height_for(n), height) << n;
     }
@@ -103,7 +114,8 @@ Box changed(const RenderSurface& s, std::uint16_t background) {
     for (int y = 0; y < s.target->height; ++y) {
         for (int x = 0; x < s.target->width; ++x) {
             if (s.target->row(y)[x] != background) {
-                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
             }
         }
     }
@@ -181,7 +193,7 @@ TEST(Text, ScratchIsReplacedByBoxesThatDoNotFit) {
     EXPECT_EQ(size_after({30, 10}), (Point{100, 20}));
 }
 
-TEST(Text, RealFontRendersInsideItsBoxInItsColour) {
+TEST(Text, RealFontRendersInsideItsBoxInItsColor) {
     const FontHandle font = make_font(FontDesc(u"Tahoma", 10, 2));
     ASSERT_NE(font->font, 0u);
     EXPECT_GT(font->height, 20);

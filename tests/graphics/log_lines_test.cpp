@@ -18,7 +18,8 @@ std::u16string log_text(const TempDevice& device) {
     const std::string bytes = device.read_file(u"\\Temp\\" + expand_path(u"%app_name%.txt"));
     std::u16string text;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
     return text;
 }
@@ -34,7 +35,8 @@ TEST(GraphicsLog, MissingBitmapsAndNewFontsAreLogged) {
     make_font(FontDesc(u"Tahoma", 0, 1));  // no font, no line
     make_font(FontDesc(u"Tahoma", 9, 2));
     const std::u16string text = log_text(device);
-    EXPECT_NE(text.find(u"load_565 \\skins\\bin\\deep is not 16bit bitmap\n"), std::u16string::npos) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(u"load_565 \\skins\\bin\\deep is not 16bit bitmap\n"), std::u16string::npos)
+        << std::string(text.begin(), text.end());
     EXPECT_NE(text.find(u"load_565 \\skins\\bin\\gone is not 16bit bitmap\n"), std::u16string::npos);
     EXPECT_NE(text.find(u"Creating font: {Tahoma} elapsed="), std::u16string::npos);
     EXPECT_EQ(text.find(u"Creating font: {Tahoma} elapsed=", text.find(u"Creating font") + 1), std::u16string::npos);
@@ -45,8 +47,9 @@ TEST(GraphicsLog, MissingBitmapsAndNewFontsAreLogged) {
     const FontHandle huge = make_font(FontDesc(u"Tahoma", 2000000000, 4));
     EXPECT_EQ(huge->font, 0u);
     EXPECT_GT(huge->height, 0);
-    EXPECT_NE(log_text(device).find(u"ERROR: FontRep::FontRep() Failed to create font\nCreating font: {Tahoma} elapsed="),
-              std::u16string::npos);
+    EXPECT_NE(
+        log_text(device).find(u"ERROR: FontRep::FontRep() Failed to create font\nCreating font: {Tahoma} elapsed="),
+        std::u16string::npos);
 }
 
 }  // namespace

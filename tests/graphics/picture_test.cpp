@@ -26,8 +26,10 @@ constexpr std::uint16_t BLANK = 0xFFFF;
 // Draws a one-row-high picture with x points a0..a3 over a numbered 30 x 1 bitmap into a
 // target row of the given width, drawn at x = pos with the clip [lo, hi); returns the source
 // column of each target pixel (-1 for untouched).
-std::vector<int> draw_columns(int a0, int a1, int a2, int a3, int pos, int width, int lo, int hi, int target_width = 80) {
-    const Picture picture(SharedBitmap(new BitmapPicture(numbered(30, 1))), {a0, 0}, {a1, 0}, {a2, 1}, {a3, 1}, false, 0);
+std::vector<int> draw_columns(int a0, int a1, int a2, int a3, int pos, int width, int lo, int hi,
+                              int target_width = 80) {
+    const Picture picture(SharedBitmap(new BitmapPicture(numbered(30, 1))), {a0, 0}, {a1, 0}, {a2, 1}, {a3, 1}, false,
+                          0);
     RenderSurface target({target_width, 1});
     target.fill({0, 0}, {target_width, 1}, SolidFillOp(BLANK));
     target.set_clip({lo, 0}, {hi, 1});

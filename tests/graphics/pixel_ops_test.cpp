@@ -167,11 +167,11 @@ Picture mask_picture(int w, int h, std::uint16_t value) {
 
 TEST(PixelOps, MaskMixesByTheLowFiveBits) {
     const std::pair<std::uint16_t, std::uint16_t> cases[] = {
-        {16, 0x7BEF},          // half of white over black
-        {0, 0x0000},           // keeps d
-        {31, 0xFFFF},          // s exactly
-        {0xFFE0 | 16, 0x7BEF}, // only the low five bits count
-        {8, 0x39E7},           // a quarter
+        {16, 0x7BEF},           // half of white over black
+        {0, 0x0000},            // keeps d
+        {31, 0xFFFF},           // s exactly
+        {0xFFE0 | 16, 0x7BEF},  // only the low five bits count
+        {8, 0x39E7},            // a quarter
     };
     for (auto [mask, want] : cases) {
         const MaskOp op(mask_picture(32, 2, mask));
@@ -226,13 +226,28 @@ TEST(PixelOps, FadeLevelsAreBitExact) {
         std::uint16_t before, after;
     };
     const Case cases[] = {
-        {256, 0x1234, 0x1234}, {128, 0xFFFF, 0x7BEF}, {0, 0xFFFF, 0x0000}, {7, 0xFFFF, 0x0000},
-        {8, 0xFFFF, 0x0861},   {80, 0x0000, 0x0861},  {144, 0x0000, 0x0861}, {160, 0x0000, 0x0861},
-        {176, 0x0000, 0x0861}, {192, 0xFFFF, 0xFFFF - 0x39E7}, {240, 0xFFFF, 0xFFFF - 0x0861},
-        {64, 0xFFFF, 0x39E7},  {48, 0xFFFF, 0x39E7 - 0x0861}, {96, 0xFFFF, 0x7BEF - 0x18E3},
-        {112, 0xFFFF, 0x7BEF - 0x0861}, {208, 0xFFFF, 0xFFFF - 0x39E7 + 0x0861},
-        {224, 0xFFFF, 0xFFFF - 0x18E3}, {32, 0xFFFF, 0x18E3}, {16, 0xFFFF, 0x0861},
-        {144, 0xFFFF, 0x7BEF + 0x0861 + 0x0861}, {1000, 0x1234, 0x1234}, {-100, 0x1234, 0x0000},
+        {256, 0x1234, 0x1234},
+        {128, 0xFFFF, 0x7BEF},
+        {0, 0xFFFF, 0x0000},
+        {7, 0xFFFF, 0x0000},
+        {8, 0xFFFF, 0x0861},
+        {80, 0x0000, 0x0861},
+        {144, 0x0000, 0x0861},
+        {160, 0x0000, 0x0861},
+        {176, 0x0000, 0x0861},
+        {192, 0xFFFF, 0xFFFF - 0x39E7},
+        {240, 0xFFFF, 0xFFFF - 0x0861},
+        {64, 0xFFFF, 0x39E7},
+        {48, 0xFFFF, 0x39E7 - 0x0861},
+        {96, 0xFFFF, 0x7BEF - 0x18E3},
+        {112, 0xFFFF, 0x7BEF - 0x0861},
+        {208, 0xFFFF, 0xFFFF - 0x39E7 + 0x0861},
+        {224, 0xFFFF, 0xFFFF - 0x18E3},
+        {32, 0xFFFF, 0x18E3},
+        {16, 0xFFFF, 0x0861},
+        {144, 0xFFFF, 0x7BEF + 0x0861 + 0x0861},
+        {1000, 0x1234, 0x1234},
+        {-100, 0x1234, 0x0000},
     };
     for (const Case& c : cases) {
         expect_fill(FadeOp(c.a), c.before, c.after);

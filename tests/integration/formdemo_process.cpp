@@ -33,14 +33,16 @@ DemoProcesses::~DemoProcesses() {
 }
 
 std::future<int> DemoProcesses::start(const std::string& command_line, bool dialog, int seconds) {
-    std::string command = "ORVANE_DEVICE_ROOT=" + shell_word(root_.string()) + " ORV_FORMDEMO_NAME=" + shell_word(name_) +
+    std::string command = "ORVANE_DEVICE_ROOT=" + shell_word(root_.string()) +
+                          " ORV_FORMDEMO_NAME=" + shell_word(name_) +
                           " ORV_FORMDEMO_RECORD=" + shell_word(record_.string());
     if (dialog)
         command += " ORV_FORMDEMO_DIALOG=1";
     if (windowed_)
         command += " ORV_FORMDEMO_WINDOWED=1";
     // Bounded, so that a start that hangs cannot hang the test.
-    command += " timeout -s KILL " + std::to_string(seconds) + " " + shell_word(FORMDEMO_PATH) + " " + shell_word(command_line);
+    command += " timeout -s KILL " + std::to_string(seconds) + " " + shell_word(FORMDEMO_PATH) + " " +
+               shell_word(command_line);
     return std::async(std::launch::async, [command] {
         const int status = std::system(command.c_str());
         return status < 0 ? -1 : (status >> 8) & 0xFF;

@@ -120,7 +120,8 @@ TEST_F(FormDemo, AClickArrivesAsOnePressAndOneReleaseAtTheCaptureChange) {
     x_.click(window, 30, 40);
     ASSERT_TRUE(demo.wait_for_line("release 30 40 done", EVENT_MS));
     EXPECT_EQ(lines_starting(demo, "press"), (std::vector<std::string>{"press 100 200", "press 30 40"}));
-    EXPECT_EQ(lines_starting(demo, "release"), (std::vector<std::string>{"release 100 200 done", "release 30 40 done"}));
+    EXPECT_EQ(lines_starting(demo, "release"),
+              (std::vector<std::string>{"release 100 200 done", "release 30 40 done"}));
     close_first(demo, window);
 }
 
@@ -134,8 +135,8 @@ TEST_F(FormDemo, KeysArriveAsTheMappedKeyCodes) {
         int code;
     };
     const Case cases[] = {
-        {XK_F1, 61}, {XK_F2, 62}, {XK_F3, 58}, {XK_F4, 59}, {XK_Return, 9}, {XK_BackSpace, 11},
-        {XK_Escape, 11}, {XK_Left, 4}, {XK_Down, 7}, {XK_a, 20}, {XK_7, 53}, {XK_F5, 0},
+        {XK_F1, 61},     {XK_F2, 62},  {XK_F3, 58},  {XK_F4, 59}, {XK_Return, 9}, {XK_BackSpace, 11},
+        {XK_Escape, 11}, {XK_Left, 4}, {XK_Down, 7}, {XK_a, 20},  {XK_7, 53},     {XK_F5, 0},
     };
     std::vector<std::string> expected;
     for (const Case& c : cases) {
@@ -167,7 +168,9 @@ TEST_F(FormDemo, TenStartsAtOnceLeaveOneInstanceThatGetsTheOtherNineLines) {
     std::vector<std::future<int>>& starts = starts_;
     for (int i = 0; i < 10; ++i)
         starts.push_back(demo.start("start " + std::to_string(i)));
-    auto ended = [&](std::size_t i) { return starts[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    auto ended = [&](std::size_t i) {
+        return starts[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
     // Nine hand over and end; the one that came first keeps running.
     wait_until(
         [&] {

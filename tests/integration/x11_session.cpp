@@ -46,7 +46,8 @@ std::vector<unsigned long> X11Session::windows_of_class(const std::string& class
         XClassHint hint{};
         if (!XGetClassHint(d, children[i], &hint))
             continue;
-        const bool match = (hint.res_class && class_name == hint.res_class) || (hint.res_name && class_name == hint.res_name);
+        const bool match =
+            (hint.res_class && class_name == hint.res_class) || (hint.res_name && class_name == hint.res_name);
         if (hint.res_name)
             XFree(hint.res_name);
         if (hint.res_class)
@@ -84,8 +85,8 @@ std::string X11Session::title(unsigned long window) {
     unsigned char* data = nullptr;
     std::string text;
     const Atom utf8_name = XInternAtom(d, "_NET_WM_NAME", False);
-    if (XGetWindowProperty(d, window, utf8_name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, window, utf8_name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
         data) {
         text.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -114,7 +115,8 @@ std::vector<X11Session::Rgb> X11Session::read_pixels(unsigned long window, int& 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            pixels.push_back({channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask)});
+            pixels.push_back(
+                {channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask)});
         }
     XDestroyImage(image);
     return pixels;

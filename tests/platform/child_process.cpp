@@ -12,7 +12,7 @@ void install_child(const TempDevice& device) {
 
 HANDLE start_child(const std::string& command_line) {
     std::u16string line = from_utf8(command_line);
-    PROCESS_INFORMATION process {};
+    PROCESS_INFORMATION process{};
     if (!CreateProcessW(kChildPath, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
         return 0;
     CloseHandle(process.hThread);

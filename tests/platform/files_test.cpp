@@ -118,7 +118,7 @@ TEST(Files, SixtyFourBitSizes) {
     EXPECT_EQ(SetFilePointer(file, 0x20, &position_high, FILE_BEGIN), 0x20u);
     EXPECT_EQ(position_high, 1);
     CloseHandle(file);
-    WIN32_FIND_DATAW data {};
+    WIN32_FIND_DATAW data{};
     const HANDLE search = FindFirstFileW(u"\\Temp\\big.bin", &data);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     EXPECT_EQ(data.nFileSizeHigh, 1u);
@@ -194,7 +194,7 @@ TEST(Files, ShareModesHoldAcrossProcesses) {
 
 std::vector<std::u16string> find_all(const char16_t* pattern) {
     std::vector<std::u16string> names;
-    WIN32_FIND_DATAW data {};
+    WIN32_FIND_DATAW data{};
     const HANDLE search = FindFirstFileW(pattern, &data);
     if (search == INVALID_HANDLE_VALUE)
         return names;
@@ -233,7 +233,7 @@ TEST(Files, FindPatterns) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(find_all(c.pattern), c.names) << to_utf8(c.pattern);
-    WIN32_FIND_DATAW data {};
+    WIN32_FIND_DATAW data{};
     EXPECT_EQ(FindFirstFileW(u"\\Windows\\Start Menu\\*.txt", &data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(FindFirstFileW(u"\\Nowhere\\*", &data), INVALID_HANDLE_VALUE);
@@ -280,16 +280,16 @@ TEST(Files, AttributesAndFolders) {
 
 TEST(Files, TimesFollowTheHostClock) {
     TempDevice device;
-    SYSTEMTIME before_time {};
+    SYSTEMTIME before_time{};
     GetSystemTime(&before_time);
-    FILETIME before {};
+    FILETIME before{};
     SystemTimeToFileTime(&before_time, &before);
     const HANDLE file = open_file(u"\\Temp\\t.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
     DWORD written = 0;
     WriteFile(file, "x", 1, &written, nullptr);
-    FILETIME created {};
-    FILETIME accessed {};
-    FILETIME modified {};
+    FILETIME created{};
+    FILETIME accessed{};
+    FILETIME modified{};
     ASSERT_TRUE(GetFileTime(file, &created, &accessed, &modified));
     // Within a few seconds of the clock read before (file systems round their times).
     const auto ticks = [](const FILETIME& t) {
@@ -298,7 +298,7 @@ TEST(Files, TimesFollowTheHostClock) {
     const ULONGLONG two_seconds = 20000000;
     EXPECT_LT(ticks(before) - std::min(ticks(before), ticks(modified)), two_seconds);
     EXPECT_LT(std::max(ticks(before), ticks(modified)) - ticks(before), 5 * two_seconds);
-    FILETIME set {0x12345678, 0x01D00000};
+    FILETIME set{0x12345678, 0x01D00000};
     EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &set));
     ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &modified));
     EXPECT_EQ(ticks(modified), ticks(set));

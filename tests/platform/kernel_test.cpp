@@ -79,7 +79,7 @@ TEST(Processes, ALinkedProgramKnowsItsDevicePath) {
     install_child(device);
     std::filesystem::create_symlink(ORV_PLATFORM_CHILD, device.host_path(u"\\Windows\\Tmail.exe"));
     std::u16string line = u"module";
-    PROCESS_INFORMATION information {};
+    PROCESS_INFORMATION information{};
     ASSERT_TRUE(CreateProcessW(u"\\windows\\tmail.exe", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                nullptr, &information));
     EXPECT_EQ(WaitForSingleObject(information.hProcess, 20000), WAIT_OBJECT_0);
@@ -129,7 +129,7 @@ TEST(Processes, TerminatingTheOwnProcessRunsNoDestructor) {
 TEST(Processes, StartFailures) {
     TempDevice device;
     std::u16string line = u"x";
-    PROCESS_INFORMATION information {};
+    PROCESS_INFORMATION information{};
     EXPECT_FALSE(CreateProcessW(u"\\Windows\\missing.exe", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                 nullptr, &information));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -142,7 +142,7 @@ TEST(Processes, ApplicationNameMayComeFromTheCommandLine) {
     TempDevice device;
     install_child(device);
     std::u16string line = u"\"\\Windows\\platform_child.exe\" exit 5";
-    PROCESS_INFORMATION information {};
+    PROCESS_INFORMATION information{};
     ASSERT_TRUE(
         CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &information));
     EXPECT_EQ(WaitForSingleObject(information.hThread, 20000), WAIT_OBJECT_0);
@@ -274,9 +274,9 @@ TEST(SystemTime, ConversionsRoundTrip) {
         {{30827, 12, 0, 31, 23, 59, 59, 999}, 5},
     };
     for (const Case& c : cases) {
-        FILETIME file {};
+        FILETIME file{};
         ASSERT_TRUE(SystemTimeToFileTime(&c.time, &file)) << c.time.wYear;
-        SYSTEMTIME back {};
+        SYSTEMTIME back{};
         ASSERT_TRUE(FileTimeToSystemTime(&file, &back));
         EXPECT_EQ(back.wYear, c.time.wYear);
         EXPECT_EQ(back.wMonth, c.time.wMonth);
@@ -292,32 +292,32 @@ TEST(SystemTime, ConversionsRoundTrip) {
         {2006, 1, 0, 1, 24, 0, 0, 0}, {2006, 1, 0, 0, 0, 0, 0, 0},
     };
     for (const SYSTEMTIME& time : bad) {
-        FILETIME file {};
+        FILETIME file{};
         EXPECT_FALSE(SystemTimeToFileTime(&time, &file)) << time.wYear << "-" << time.wMonth << "-" << time.wDay;
     }
-    const FILETIME epoch {0xD53E8000u, 0x019DB1DEu};  // 1970-01-01
-    SYSTEMTIME unix_epoch {};
+    const FILETIME epoch{0xD53E8000u, 0x019DB1DEu};  // 1970-01-01
+    SYSTEMTIME unix_epoch{};
     FileTimeToSystemTime(&epoch, &unix_epoch);
     EXPECT_EQ(unix_epoch.wYear, 1970);
     EXPECT_EQ(unix_epoch.wDayOfWeek, 4);
 }
 
 TEST(SystemTime, LocalTimeIsTheSystemTimeShiftedByTheZone) {
-    SYSTEMTIME system {};
-    SYSTEMTIME local {};
+    SYSTEMTIME system{};
+    SYSTEMTIME local{};
     GetSystemTime(&system);
     GetLocalTime(&local);
-    FILETIME utc {};
-    FILETIME local_file {};
+    FILETIME utc{};
+    FILETIME local_file{};
     SystemTimeToFileTime(&system, &utc);
     SystemTimeToFileTime(&local, &local_file);
-    FILETIME shifted {};
+    FILETIME shifted{};
     ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &shifted));
     const auto ticks = [](const FILETIME& t) {
         return static_cast<LONGLONG>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
     };
     EXPECT_LT(std::llabs(ticks(shifted) - ticks(local_file)), 10LL * 10000000);  // read moments apart
-    FILETIME back {};
+    FILETIME back{};
     ASSERT_TRUE(LocalFileTimeToFileTime(&shifted, &back));
     EXPECT_EQ(CompareFileTime(&back, &utc), 0);
 }

@@ -91,22 +91,22 @@ TEST(Locale, UserLanguageFromTheEnvironment) {
 }
 
 TEST(Locale, TimeTexts) {
-    const SYSTEMTIME afternoon {2026, 12, 6, 26, 13, 5, 9, 0};
-    const SYSTEMTIME midnight {2026, 12, 6, 26, 0, 7, 0, 0};
+    const SYSTEMTIME afternoon{2026, 12, 6, 26, 13, 5, 9, 0};
+    const SYSTEMTIME midnight{2026, 12, 6, 26, 0, 7, 0, 0};
     expect_texts(GetTimeFormatW, {
-        {0x0409, 0, &afternoon, u"1:05:09 PM"},
-        {0x0409, TIME_NOSECONDS, &afternoon, u"1:05 PM"},
-        {0x0409, TIME_NOSECONDS, &midnight, u"12:07 AM"},
-        {0x0409, TIME_NOSECONDS | TIME_NOTIMEMARKER, &afternoon, u"1:05"},
-        {0x0409, TIME_NOSECONDS | TIME_FORCE24HOURFORMAT, &afternoon, u"13:05"},
-        {0x0409, TIME_NOMINUTESORSECONDS, &afternoon, u"1 PM"},
-        {0x0809, TIME_NOSECONDS, &afternoon, u"13:05"},
-        {0x0407, TIME_NOSECONDS, &midnight, u"00:07"},
-        {0x0419, TIME_NOSECONDS, &midnight, u"0:07"},
-        {0x0419, 0, &afternoon, u"13:05:09"},
-    });
+                                     {0x0409, 0, &afternoon, u"1:05:09 PM"},
+                                     {0x0409, TIME_NOSECONDS, &afternoon, u"1:05 PM"},
+                                     {0x0409, TIME_NOSECONDS, &midnight, u"12:07 AM"},
+                                     {0x0409, TIME_NOSECONDS | TIME_NOTIMEMARKER, &afternoon, u"1:05"},
+                                     {0x0409, TIME_NOSECONDS | TIME_FORCE24HOURFORMAT, &afternoon, u"13:05"},
+                                     {0x0409, TIME_NOMINUTESORSECONDS, &afternoon, u"1 PM"},
+                                     {0x0809, TIME_NOSECONDS, &afternoon, u"13:05"},
+                                     {0x0407, TIME_NOSECONDS, &midnight, u"00:07"},
+                                     {0x0419, TIME_NOSECONDS, &midnight, u"0:07"},
+                                     {0x0419, 0, &afternoon, u"13:05:09"},
+                                 });
     char16_t buffer[128];
-    const SYSTEMTIME bad {2026, 12, 6, 26, 24, 0, 0, 0};
+    const SYSTEMTIME bad{2026, 12, 6, 26, 24, 0, 0, 0};
     EXPECT_EQ(GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &bad, nullptr, buffer, 128), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetTimeFormatW(0x0409, TIME_NOSECONDS, &afternoon, nullptr, nullptr, 0), 8);  // the size needed
@@ -117,26 +117,27 @@ TEST(Locale, TimeTexts) {
 }
 
 TEST(Locale, DateTexts) {
-    const SYSTEMTIME day {2026, 12, 0 /* the weekday is worked out */, 26, 10, 0, 0, 0};
-    const SYSTEMTIME march {2008, 3, 0, 2, 0, 0, 0, 0};
-    expect_texts(GetDateFormatW, {
-        {0x0409, DATE_SHORTDATE, &day, u"12/26/2026"},
-        {0x0409, DATE_LONGDATE, &day, u"Saturday, December 26, 2026"},
-        {0x0809, DATE_SHORTDATE, &march, u"02/03/2008"},
-        {0x0809, DATE_LONGDATE, &march, u"02 March 2008"},
-        {0x0407, DATE_SHORTDATE, &march, u"02.03.2008"},
-        {0x0407, DATE_LONGDATE, &march, u"Sonntag, 2. M\u00e4rz 2008"},
-        {0x040C, DATE_LONGDATE, &day, u"samedi 26 d\u00e9cembre 2026"},
-        {0x0419, DATE_LONGDATE, &day, u"26 \u0434\u0435\u043a\u0430\u0431\u0440\u044f 2026 \u0433."},
-        {0x0C0A, DATE_LONGDATE, &march, u"domingo, 2 de marzo de 2008"},
-        {0x0415, DATE_LONGDATE, &march, u"2 marca 2008"},
-        {0x0422, DATE_LONGDATE, &day, u"26 грудня 2026 р."},
-        {0x041D, DATE_SHORTDATE, &march, u"2008-03-02"},
-        {0x0416, DATE_LONGDATE, &march, u"domingo, 2 de março de 2008"},
-        {0x0816, DATE_SHORTDATE, &march, u"02/03/2008"},  // no table of its own: that of the language
-    });
+    const SYSTEMTIME day{2026, 12, 0 /* the weekday is worked out */, 26, 10, 0, 0, 0};
+    const SYSTEMTIME march{2008, 3, 0, 2, 0, 0, 0, 0};
+    expect_texts(GetDateFormatW,
+                 {
+                     {0x0409, DATE_SHORTDATE, &day, u"12/26/2026"},
+                     {0x0409, DATE_LONGDATE, &day, u"Saturday, December 26, 2026"},
+                     {0x0809, DATE_SHORTDATE, &march, u"02/03/2008"},
+                     {0x0809, DATE_LONGDATE, &march, u"02 March 2008"},
+                     {0x0407, DATE_SHORTDATE, &march, u"02.03.2008"},
+                     {0x0407, DATE_LONGDATE, &march, u"Sonntag, 2. M\u00e4rz 2008"},
+                     {0x040C, DATE_LONGDATE, &day, u"samedi 26 d\u00e9cembre 2026"},
+                     {0x0419, DATE_LONGDATE, &day, u"26 \u0434\u0435\u043a\u0430\u0431\u0440\u044f 2026 \u0433."},
+                     {0x0C0A, DATE_LONGDATE, &march, u"domingo, 2 de marzo de 2008"},
+                     {0x0415, DATE_LONGDATE, &march, u"2 marca 2008"},
+                     {0x0422, DATE_LONGDATE, &day, u"26 грудня 2026 р."},
+                     {0x041D, DATE_SHORTDATE, &march, u"2008-03-02"},
+                     {0x0416, DATE_LONGDATE, &march, u"domingo, 2 de março de 2008"},
+                     {0x0816, DATE_SHORTDATE, &march, u"02/03/2008"},  // no table of its own: that of the language
+                 });
     char16_t buffer[128];
-    const SYSTEMTIME bad {2007, 2, 0, 29, 0, 0, 0, 0};
+    const SYSTEMTIME bad{2007, 2, 0, 29, 0, 0, 0, 0};
     EXPECT_EQ(GetDateFormatW(0x0409, DATE_SHORTDATE, &bad, nullptr, buffer, 128), 0);
     EXPECT_EQ(GetDateFormatW(0x0409, 0, &day, u"yy-MMM-ddd", buffer, 128), 11);
     EXPECT_EQ(std::u16string(buffer), u"26-Dec-Sat");
@@ -188,9 +189,9 @@ TEST(Locale, CaseMappingCoversNonAsciiLetters) {
     EXPECT_EQ(CharUpperW(text.data()), text.data());
     EXPECT_EQ(text, u"\u0424\u0410\u0419\u041b");
     // A "pointer" with a zero high part is one character.
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(std::uintptr_t {0x0436}))), 0x0416u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(CharLowerW(reinterpret_cast<LPWSTR>(std::uintptr_t {u'Q'}))),
-              std::uintptr_t {u'q'});
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(std::uintptr_t{0x0436}))), 0x0416u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(CharLowerW(reinterpret_cast<LPWSTR>(std::uintptr_t{u'Q'}))),
+              std::uintptr_t{u'q'});
     EXPECT_TRUE(IsCharUpperW(0x0416));
     EXPECT_TRUE(IsCharLowerW(0x00DF));
     EXPECT_FALSE(IsCharAlphaW(u'5'));

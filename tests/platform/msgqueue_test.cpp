@@ -14,7 +14,7 @@ namespace {
 constexpr const char16_t* kLockQueue = u"Orvane/Brisavel";
 
 HANDLE open_queue(bool read, const char16_t* name = kLockQueue) {
-    MSGQUEUEOPTIONS options {sizeof(MSGQUEUEOPTIONS), 0, 10, 274, read ? TRUE : FALSE};
+    MSGQUEUEOPTIONS options{sizeof(MSGQUEUEOPTIONS), 0, 10, 274, read ? TRUE : FALSE};
     return CreateMsgQueue(name, &options);
 }
 
@@ -88,13 +88,13 @@ TEST(MessageQueue, SizesAccessAndAlerts) {
     ASSERT_TRUE(ReadMsgQueue(reader, small, sizeof small, &got, 0, &flags));
     EXPECT_EQ(small[0], 2);
     EXPECT_EQ(flags, MSGQUEUE_MSGALERT);
-    MSGQUEUEINFO info {};
+    MSGQUEUEINFO info{};
     info.dwSize = sizeof info;
     ASSERT_TRUE(GetMsgQueueInfo(reader, &info));
     EXPECT_EQ(info.dwMaxMessages, 10u);
     EXPECT_EQ(info.cbMaxMessage, 274u);
     EXPECT_EQ(info.dwCurrentMessages, 1u);
-    MSGQUEUEOPTIONS bad {sizeof(MSGQUEUEOPTIONS), 0, 10, 0, TRUE};
+    MSGQUEUEOPTIONS bad{sizeof(MSGQUEUEOPTIONS), 0, 10, 0, TRUE};
     EXPECT_EQ(CreateMsgQueue(kLockQueue, &bad), 0u);
     EXPECT_EQ(CreateMsgQueue(kLockQueue, nullptr), 0u);
     CloseMsgQueue(writer);
@@ -158,7 +158,7 @@ TEST(MessageQueue, WaitsTogetherWithAProcess) {
 
 TEST(MessageQueue, UnnamedQueueStaysInTheProcess) {
     TempDevice device;
-    MSGQUEUEOPTIONS options {sizeof(MSGQUEUEOPTIONS), 0, 2, 8, FALSE};
+    MSGQUEUEOPTIONS options{sizeof(MSGQUEUEOPTIONS), 0, 2, 8, FALSE};
     const HANDLE writer = CreateMsgQueue(nullptr, &options);
     ASSERT_NE(writer, 0u);
     EXPECT_TRUE(WriteMsgQueue(writer, const_cast<char*>("ab"), 2, 0, 0));

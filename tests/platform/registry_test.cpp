@@ -160,7 +160,7 @@ TEST(Registry, EnumerationAndRecursiveDelete) {
             break;
         names.emplace_back(name, length);
     }
-    EXPECT_EQ(names, (std::vector<std::u16string> {u"alpha", u"Zeta"}));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"alpha", u"Zeta"}));
     DWORD small = 3;
     EXPECT_EQ(RegEnumKeyExW(apps.key, 1, name, &small, nullptr, nullptr, nullptr, nullptr),
               static_cast<LONG>(ERROR_MORE_DATA));

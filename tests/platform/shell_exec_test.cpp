@@ -45,7 +45,7 @@ TEST(ShellFolders, SpecialFoldersOfTheDevice) {
 }
 
 SHELLEXECUTEINFOW open_info(const char16_t* file, const char16_t* parameters) {
-    SHELLEXECUTEINFOW info {};
+    SHELLEXECUTEINFOW info{};
     info.cbSize = 60;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = u"open";

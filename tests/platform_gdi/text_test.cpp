@@ -94,9 +94,9 @@ TEST(DrawText, AlignsASingleLineInTheRectangle) {
         canvas.clear();
         RECT box{10, 10, 110, 70};
         EXPECT_EQ(DrawTextW(canvas.dc(), u"abc", -1, &box, c.format), 20);
-        EXPECT_TRUE(same(canvas.ink(), c.want)) << std::hex << c.format << std::dec << ": " << canvas.ink().left << ","
-                                                << canvas.ink().top << " " << canvas.ink().right << ","
-                                                << canvas.ink().bottom;
+        EXPECT_TRUE(same(canvas.ink(), c.want))
+            << std::hex << c.format << std::dec << ": " << canvas.ink().left << "," << canvas.ink().top << " "
+            << canvas.ink().right << "," << canvas.ink().bottom;
         EXPECT_EQ(canvas.at(c.want.left, c.want.top), 0x0000);
     }
 }
@@ -118,7 +118,7 @@ TEST(DrawText, EllipsisClipBackgroundAndPrefix) {
     canvas.clear();
     DrawTextW(canvas.dc(), u"abcdefghij", -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
     EXPECT_EQ(canvas.ink().right, 99);
-    // An opaque background fills the text's cells in the background colour.
+    // An opaque background fills the text's cells in the background color.
     canvas.clear();
     SetBkMode(canvas.dc(), OPAQUE);
     SetBkColor(canvas.dc(), RGB(0, 0, 255));

@@ -80,8 +80,10 @@ TEST(MessageFilters, WindowAndRangeFiltersLeaveOtherMessagesQueued) {
         HWND hwnd;
         UINT message;
     };
-    for (Case c : {Case{b, 0, 0, PM_NOREMOVE, true, b, WM_USER + 5}, Case{a, WM_USER + 5, WM_USER + 5, PM_REMOVE, true, a, WM_USER + 5},
-                   Case{a, WM_USER + 5, WM_USER + 9, PM_REMOVE, false, 0, 0}, Case{0, WM_USER + 2, WM_USER + 9, PM_REMOVE, true, b, WM_USER + 5},
+    for (Case c : {Case{b, 0, 0, PM_NOREMOVE, true, b, WM_USER + 5},
+                   Case{a, WM_USER + 5, WM_USER + 5, PM_REMOVE, true, a, WM_USER + 5},
+                   Case{a, WM_USER + 5, WM_USER + 9, PM_REMOVE, false, 0, 0},
+                   Case{0, WM_USER + 2, WM_USER + 9, PM_REMOVE, true, b, WM_USER + 5},
                    Case{0, 0, 0, PM_REMOVE, true, a, WM_USER + 1}, Case{0, 0, 0, PM_REMOVE, false, 0, 0}}) {
         msg = MSG{};
         EXPECT_EQ(PeekMessageW(&msg, c.window, c.min, c.max, c.remove) != 0, c.found);
@@ -164,7 +166,8 @@ TEST(Timers, LateTimerGivesOneMessageAndKillStopsIt) {
     sleep_ms(350);
     MSG msg{};
     int timers = 0;
-    while (PeekMessageW(&msg, w, WM_TIMER, WM_TIMER, PM_REMOVE)) ++timers;
+    while (PeekMessageW(&msg, w, WM_TIMER, WM_TIMER, PM_REMOVE))
+        ++timers;
     EXPECT_EQ(timers, 1) << "a late timer merges into one WM_TIMER";
     EXPECT_EQ(msg.wParam, 1u);
     EXPECT_TRUE(KillTimer(w, 1));
@@ -260,7 +263,8 @@ TEST(Threads, WindowsOfAThreadThatEndedAreGone) {
     auto answer = std::make_shared<std::promise<LRESULT>>();
     std::future<LRESULT> got = answer->get_future();
     std::thread([answer, orphan] { answer->set_value(SendMessageW(orphan, WM_USER + 100, 0, 0)); }).detach();
-    ASSERT_EQ(got.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "a send to it does not wait for ever";
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "a send to it does not wait for ever";
     EXPECT_EQ(got.get(), 0);
 }
 
@@ -279,7 +283,8 @@ TEST(Translation, KeyDownTranslatesToCharNext) {
         char16_t ch;
     };
     HWND w = make_window();
-    for (Case c : {Case{'A', u'a'}, Case{'7', u'7'}, Case{VK_BACK, 8}, Case{VK_RETURN, 13}, Case{VK_SPACE, u' '}, Case{VK_F1, 0}}) {
+    for (Case c : {Case{'A', u'a'}, Case{'7', u'7'}, Case{VK_BACK, 8}, Case{VK_RETURN, 13}, Case{VK_SPACE, u' '},
+                   Case{VK_F1, 0}}) {
         drain();
         MSG key{w, WM_KEYDOWN, c.vk, 1, 0, {0, 0}};
         EXPECT_EQ(TranslateMessage(&key) != 0, c.ch != 0) << c.vk;
@@ -328,8 +333,10 @@ namespace {
 HWND partner = 0;
 LRESULT ping_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     // Answering needs a message to the other thread, which is itself waiting for this one.
-    if (message == WM_USER + 1) return SendMessageW(partner, WM_USER + 2, 0, 0) + 1;
-    if (message == WM_USER + 2) return 41;
+    if (message == WM_USER + 1)
+        return SendMessageW(partner, WM_USER + 2, 0, 0) + 1;
+    if (message == WM_USER + 2)
+        return 41;
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 }  // namespace
@@ -346,12 +353,14 @@ TEST(Threads, SendsBetweenTwoWaitingThreadsComplete) {
         other = CreateWindowExW(0, u"Ping", u"", 0, 0, 0, 1, 1, 0, 0, 0, nullptr);
         MSG msg;
         while (!stop) {
-            while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
             sleep_ms(1);
         }
         DestroyWindow(other);
     });
-    while (!other) sleep_ms(1);
+    while (!other)
+        sleep_ms(1);
     EXPECT_EQ(SendMessageW(other, WM_USER + 1, 0, 0), 42) << "the other thread's procedure sent back to this thread";
     stop = true;
     t.join();

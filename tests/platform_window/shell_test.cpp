@@ -1,6 +1,6 @@
 // Shell answers of this device, game input and message boxes without a display.
-#include "platform/gapi.h"
 #include "platform/shell.h"
+#include "platform/gapi.h"
 #include "platform/window.h"
 #include "window_test_util.h"
 

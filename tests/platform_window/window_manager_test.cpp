@@ -12,13 +12,15 @@
 namespace {
 
 LRESULT refusing_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_CREATE) return -1;
+    if (message == WM_CREATE)
+        return -1;
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 CREATESTRUCTW seen_create{};
 LRESULT create_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_CREATE) seen_create = *reinterpret_cast<CREATESTRUCTW*>(lparam);
+    if (message == WM_CREATE)
+        seen_create = *reinterpret_cast<CREATESTRUCTW*>(lparam);
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -51,7 +53,8 @@ TEST(WindowClasses, RegistrationIsUniqueCaseInsensitiveAndHeldByWindows) {
 
 TEST(WindowClasses, ClassNameIsTruncatedToTheBuffer) {
     register_class(u"FacetorClass_BrisavelWithAVeryLongSuffixBeyond", DefWindowProcW);
-    HWND w = CreateWindowExW(0, u"FacetorClass_BrisavelWithAVeryLongSuffixBeyond", u"", 0, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    HWND w =
+        CreateWindowExW(0, u"FacetorClass_BrisavelWithAVeryLongSuffixBeyond", u"", 0, 0, 0, 1, 1, 0, 0, 0, nullptr);
     WCHAR name[39];
     EXPECT_EQ(GetClassNameW(w, name, 39), 38);
     EXPECT_EQ(std::u16string(name), std::u16string(u"FacetorClass_BrisavelWithAVeryLongSuffixBeyond").substr(0, 38));
@@ -90,9 +93,10 @@ TEST(WindowLifetime, DestroyReachesChildrenAfterTheParentsDestroy) {
     EXPECT_TRUE(DestroyWindow(parent));
     std::vector<std::pair<HWND, UINT>> got;
     for (const Seen& s : Recorder::get().take())
-        if (s.message == WM_DESTROY || s.message == WM_NCDESTROY) got.emplace_back(s.hwnd, s.message);
-    std::vector<std::pair<HWND, UINT>> want{{parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY},
-                                            {parent, WM_NCDESTROY}};
+        if (s.message == WM_DESTROY || s.message == WM_NCDESTROY)
+            got.emplace_back(s.hwnd, s.message);
+    std::vector<std::pair<HWND, UINT>> want{
+        {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
     EXPECT_EQ(got, want);
     EXPECT_FALSE(IsWindow(parent));
     EXPECT_FALSE(IsWindow(child));
@@ -178,7 +182,8 @@ TEST(WindowActivation, ShowingActivatesAndTheOldWindowIsToldFirst) {
     ShowWindow(b, SW_SHOW);
     std::vector<Seen> got;
     for (const Seen& s : Recorder::get().take())
-        if (s.message == WM_ACTIVATE) got.push_back(s);
+        if (s.message == WM_ACTIVATE)
+            got.push_back(s);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].hwnd, a);
     EXPECT_EQ(LOWORD(got[0].wparam), WA_INACTIVE);
@@ -265,7 +270,8 @@ TEST(WindowActivation, SetActiveWindowAnswersTheWindowActiveBefore) {
         EXPECT_EQ(GetActiveWindow(), c.active) << c.target;
         std::vector<Seen> activations;
         for (const Seen& s : Recorder::get().take())
-            if (s.message == WM_ACTIVATE) activations.push_back(s);
+            if (s.message == WM_ACTIVATE)
+                activations.push_back(s);
         if (c.answer == 0) {
             EXPECT_TRUE(activations.empty()) << c.target;
             continue;
@@ -289,10 +295,12 @@ TEST(WindowEnumeration, TopLevelWindowsOnlyTopmostFirst) {
     HWND b = make_window(WS_VISIBLE, 0, u"two");
     HWND child = make_window(WS_CHILD, a);
     std::vector<HWND> seen;
-    EnumWindows([](HWND h, LPARAM p) {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&seen));
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[0], b);
     EXPECT_EQ(seen[1], a);

@@ -50,7 +50,8 @@ std::vector<Seen> Recorder::take() {
 std::vector<UINT> Recorder::messages(UINT only_above) {
     std::vector<UINT> out;
     for (const Seen& s : take())
-        if (s.message >= only_above) out.push_back(s.message);
+        if (s.message >= only_above)
+            out.push_back(s.message);
     return out;
 }
 
@@ -60,7 +61,8 @@ LRESULT this_thread_tag() { return static_cast<LRESULT>(std::hash<std::thread::i
 
 static LRESULT recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Recorder::get().add(Seen{hwnd, message, wparam, lparam});
-    if (message == WM_USER + 100) return this_thread_tag();
+    if (message == WM_USER + 100)
+        return this_thread_tag();
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -84,7 +86,8 @@ std::vector<UINT> drain() {
     MSG msg;
     while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
         taken.push_back(msg.message);
-        if (msg.message == WM_QUIT) break;
+        if (msg.message == WM_QUIT)
+            break;
         DispatchMessageW(&msg);
     }
     return taken;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +31,10 @@ std::string read_first_line(const std::filesystem::path& file) {
 // tried too. The tests wait until it announces itself.
 void start_window_manager() {
     const char* wm = std::getenv("ORV_TEST_WINDOW_MANAGER");
-    if (!wm || !*wm) return;
-    if (std::system((std::string(wm) + " >/dev/null 2>&1 &").c_str()) != 0) return;
+    if (!wm || !*wm)
+        return;
+    if (std::system((std::string(wm) + " >/dev/null 2>&1 &").c_str()) != 0)
+        return;
     for (int i = 0; i < 100 && !input_injection::window_manager_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
@@ -46,9 +48,10 @@ bool start_private_display() {
     std::filesystem::remove(number_file);
     const char* screen = std::getenv("ORV_TEST_SCREEN");  // another depth: "480x640x24"
     std::string cmd = "Xvfb -displayfd 3 -screen 0 " + std::string(screen ? screen : "480x640x16") +
-                      " -nolisten tcp -terminate 3>'" + number_file.string() +
-                      "' >/dev/null 2>&1 & echo $! > '" + pid_file.string() + "'";
-    if (std::system(cmd.c_str()) != 0) return false;
+                      " -nolisten tcp -terminate 3>'" + number_file.string() + "' >/dev/null 2>&1 & echo $! > '" +
+                      pid_file.string() + "'";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
     std::string number;
     for (int i = 0; i < 200 && number.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -57,7 +60,8 @@ bool start_private_display() {
     xvfb_pid = read_first_line(pid_file);
     std::filesystem::remove(number_file);
     std::filesystem::remove(pid_file);
-    if (number.empty()) return false;
+    if (number.empty())
+        return false;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     unsetenv("ORVANE_HEADLESS");
     start_window_manager();
@@ -65,15 +69,18 @@ bool start_private_display() {
 }
 
 void stop_private_display() {
-    if (!xvfb_pid.empty()) std::system(("kill " + xvfb_pid + " 2>/dev/null").c_str());
+    if (!xvfb_pid.empty())
+        std::system(("kill " + xvfb_pid + " 2>/dev/null").c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--peer") == 0) return x11_test::run_peer(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 2 && std::strcmp(argv[1], "--peer") == 0)
+        return x11_test::run_peer(std::vector<std::string>(argv + 2, argv + argc));
     testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     // A throw-away device for this process and its peers.
     auto root = std::filesystem::temp_directory_path() / ("orv_x11_test_" + std::to_string(x11_test::this_process()));
     std::filesystem::create_directories(root);

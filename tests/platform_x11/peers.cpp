@@ -36,18 +36,13 @@ LRESULT peer_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                hex(static_cast<const unsigned char*>(cds->lpData), cds->cbData));
         return 1234;
     }
-    case WM_USER + 5:
-        report("user " + std::to_string(wparam) + " " + std::to_string(lparam));
-        return 0;
+    case WM_USER + 5: report("user " + std::to_string(wparam) + " " + std::to_string(lparam)); return 0;
     case WM_CLOSE:
         report("close");
         DestroyWindow(hwnd);
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wparam, lparam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 
@@ -66,7 +61,8 @@ HWND make_peer_window(const std::string& class_name, const std::string& title) {
 }  // namespace
 
 int run_peer(const std::vector<std::string>& args) {
-    if (args.size() < 2) return 2;
+    if (args.size() < 2)
+        return 2;
     out_file = args[0];
     const std::string& mode = args[1];
     if (mode == "window" && args.size() >= 4) {

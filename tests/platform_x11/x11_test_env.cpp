@@ -19,7 +19,8 @@ std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 
 std::string quote(const std::string& s) {
     std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -67,12 +68,13 @@ std::string narrow(const std::u16string& s) {
 }
 
 Peer::Peer(const std::vector<std::string>& args) {
-    file_ = (fs::temp_directory_path() / ("orv_peer_" + std::to_string(this_process()) + "_" +
-                                          std::to_string(peer_counter++) + ".txt"))
+    file_ = (fs::temp_directory_path() /
+             ("orv_peer_" + std::to_string(this_process()) + "_" + std::to_string(peer_counter++) + ".txt"))
                 .string();
     fs::remove(file_);
     std::string cmd = quote(self_path()) + " --peer " + quote(file_);
-    for (const auto& a : args) cmd += " " + quote(a);
+    for (const auto& a : args)
+        cmd += " " + quote(a);
     cmd += " >/dev/null 2>&1 &";
     int r = std::system(cmd.c_str());
     EXPECT_EQ(r, 0);
@@ -87,13 +89,15 @@ std::vector<std::string> Peer::lines() {
     std::ifstream in(file_);
     std::vector<std::string> out;
     std::string line;
-    while (std::getline(in, line)) out.push_back(line);
+    while (std::getline(in, line))
+        out.push_back(line);
     return out;
 }
 
 bool Peer::has_line(const std::string& wanted) {
     for (const auto& l : lines())
-        if (l == wanted) return true;
+        if (l == wanted)
+            return true;
     return false;
 }
 
@@ -118,7 +122,8 @@ void pump_for(int ms) {
     MSG msg;
     do {
         while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return;
+            if (msg.message == WM_QUIT)
+                return;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

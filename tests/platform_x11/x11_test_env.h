@@ -34,7 +34,8 @@ template <class F>
 bool pump_until(F condition, int timeout_ms = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
+        if (condition())
+            return true;
         pump_for(10);
     }
     return condition();

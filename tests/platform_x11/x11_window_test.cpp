@@ -32,12 +32,14 @@ LRESULT input_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETTINGCHANGE:
     case WM_CLOSE:
         received().push_back(MSG{hwnd, message, wparam, lparam, GetMessageTime(), {0, 0}});
-        if (message == WM_LBUTTONDOWN) SetCapture(hwnd);
-        if (message == WM_LBUTTONUP) ReleaseCapture();
-        if (message == WM_CLOSE) return 0;
+        if (message == WM_LBUTTONDOWN)
+            SetCapture(hwnd);
+        if (message == WM_LBUTTONUP)
+            ReleaseCapture();
+        if (message == WM_CLOSE)
+            return 0;
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -68,7 +70,8 @@ bool point_at(HWND w, int x, int y) {
 std::vector<UINT> kinds(UINT lo, UINT hi) {
     std::vector<UINT> out;
     for (const MSG& m : received())
-        if (m.message >= lo && m.message <= hi) out.push_back(m.message);
+        if (m.message >= lo && m.message <= hi)
+            out.push_back(m.message);
     return out;
 }
 
@@ -80,10 +83,12 @@ HWND peer_window(Peer& peer) {
 
 std::vector<HWND> enumerate() {
     std::vector<HWND> seen;
-    EnumWindows([](HWND h, LPARAM p) {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&seen));
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
     return seen;
 }
 
@@ -164,13 +169,15 @@ TEST(X11CopyData, PayloadsArriveIntactOrAreRefused) {
         COPYDATASTRUCT cds{c.dw_data, c.bytes, c.text.empty() ? nullptr : const_cast<char16_t*>(c.text.data())};
         LRESULT r = SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
         EXPECT_EQ(r, c.accepted ? 1234 : 0) << narrow(c.text);
-        if (!c.accepted) continue;
+        if (!c.accepted)
+            continue;
         ++arrived;
         std::string want = "copydata " + std::to_string(c.dw_data) + " 0 " + hex_of(c.text.substr(0, c.bytes / 2));
         EXPECT_TRUE(peer.has_line(want)) << want << " (the receiver handled it before the sender went on)";
     }
     int lines = 0;
-    for (const auto& l : peer.lines()) lines += l.rfind("copydata", 0) == 0;
+    for (const auto& l : peer.lines())
+        lines += l.rfind("copydata", 0) == 0;
     EXPECT_EQ(lines, arrived) << "a refused payload never reaches the window procedure";
     PostMessageW(h, WM_CLOSE, 0, 0);
     peer.wait_for("exit");
@@ -187,7 +194,8 @@ TEST(X11CopyData, MoreThanThePropertyHoldsIsRefused) {
     ASSERT_TRUE(input_injection::send_copydata_claiming(h, text, 8, 8, 5000, accepted));
     EXPECT_TRUE(accepted);
     int lines = 0;
-    for (const auto& l : peer.lines()) lines += l.rfind("copydata", 0) == 0;
+    for (const auto& l : peer.lines())
+        lines += l.rfind("copydata", 0) == 0;
     EXPECT_EQ(lines, 1);
     PostMessageW(h, WM_CLOSE, 0, 0);
     peer.wait_for("exit");
@@ -217,7 +225,8 @@ TEST(X11Input, ClickArrivesAsDownMoveUpWithServerTimes) {
     }));
     std::vector<MSG> mouse;
     for (const MSG& m : received())
-        if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) mouse.push_back(m);
+        if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP)
+            mouse.push_back(m);
     ASSERT_EQ(mouse.size(), 2u);
     EXPECT_EQ(mouse[0].message, WM_LBUTTONDOWN);
     EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(mouse[0].lParam)), 50);
@@ -231,15 +240,16 @@ TEST(X11Input, ClickArrivesAsDownMoveUpWithServerTimes) {
     order.erase(std::remove(order.begin(), order.end(), WM_MOUSEMOVE), order.end());
     std::vector<UINT> want{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED};
     EXPECT_EQ(order, want);
-    EXPECT_NE(std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_MOUSEMOVE; }),
-              received().end());
+    EXPECT_NE(
+        std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_MOUSEMOVE; }),
+        received().end());
     DestroyWindow(w);
 }
 
 TEST(X11Input, KeysMapToVirtualKeys) {
     HWND w = own_window();
-    std::vector<UINT> keys{VK_F1, VK_F2, VK_F3, VK_F4, VK_F6, VK_F7, VK_F8, VK_F9, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN,
-                           VK_RETURN, VK_BACK, VK_ESCAPE, 'A', 'Z', '0', '9'};
+    std::vector<UINT> keys{VK_F1,    VK_F2,   VK_F3,     VK_F4,   VK_F6,     VK_F7, VK_F8, VK_F9, VK_LEFT, VK_UP,
+                           VK_RIGHT, VK_DOWN, VK_RETURN, VK_BACK, VK_ESCAPE, 'A',   'Z',   '0',   '9'};
     for (UINT vk : keys) {
         received().clear();
         ASSERT_TRUE(input_injection::key(vk, true)) << vk;
@@ -247,7 +257,8 @@ TEST(X11Input, KeysMapToVirtualKeys) {
         ASSERT_TRUE(pump_until([] { return !kinds(WM_KEYUP, WM_KEYUP).empty(); })) << vk;
         std::vector<MSG> got;
         for (const MSG& m : received())
-            if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) got.push_back(m);
+            if (m.message == WM_KEYDOWN || m.message == WM_KEYUP)
+                got.push_back(m);
         ASSERT_EQ(got.size(), 2u) << vk;
         EXPECT_EQ(got[0].wParam, vk);
         EXPECT_EQ(got[0].lParam & (1 << 30), 0) << "a first press";
@@ -265,12 +276,15 @@ TEST(X11Input, HeldKeyRepeatsWithBit30AndTypesCharacters) {
     ASSERT_TRUE(pump_until([] { return !kinds(WM_KEYUP, WM_KEYUP).empty(); }));
     std::vector<MSG> downs, chars;
     for (const MSG& m : received()) {
-        if (m.message == WM_KEYDOWN) downs.push_back(m);
-        if (m.message == WM_CHAR) chars.push_back(m);
+        if (m.message == WM_KEYDOWN)
+            downs.push_back(m);
+        if (m.message == WM_CHAR)
+            chars.push_back(m);
     }
     ASSERT_GE(downs.size(), 2u);
     EXPECT_EQ(downs[0].lParam & (1 << 30), 0);
-    for (std::size_t i = 1; i < downs.size(); ++i) EXPECT_NE(downs[i].lParam & (1 << 30), 0) << "an auto-repeat";
+    for (std::size_t i = 1; i < downs.size(); ++i)
+        EXPECT_NE(downs[i].lParam & (1 << 30), 0) << "an auto-repeat";
     EXPECT_EQ(kinds(WM_KEYUP, WM_KEYUP).size(), 1u) << "no releases between the repeats";
     ASSERT_EQ(chars.size(), downs.size());
     EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>(u'b'));
@@ -297,7 +311,8 @@ TEST(X11Input, KeyReleasedInAnotherProcessIsNotHeldHere) {
     ASSERT_TRUE(input_injection::key('M', true));
     ASSERT_TRUE(input_injection::key('M', false));
     ASSERT_TRUE(pump_until([] { return !kinds(WM_KEYUP, WM_KEYUP).empty(); }));
-    auto down = std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_KEYDOWN; });
+    auto down =
+        std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_KEYDOWN; });
     ASSERT_NE(down, received().end());
     EXPECT_EQ(down->lParam & (1 << 30), 0) << "a new press, not an auto-repeat";
     PostMessageW(other, WM_CLOSE, 0, 0);
@@ -319,7 +334,8 @@ TEST(X11Windows, CloseRequestAndScreenChangeReachTheProcedure) {
     HWND w = own_window();
     broadcast_device_screen_change();
     ASSERT_TRUE(pump_until([] { return !kinds(WM_SETTINGCHANGE, WM_SETTINGCHANGE).empty(); }));
-    auto it = std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_SETTINGCHANGE; });
+    auto it =
+        std::find_if(received().begin(), received().end(), [](const MSG& m) { return m.message == WM_SETTINGCHANGE; });
     EXPECT_EQ(it->wParam, SETTINGCHANGE_RESET);
     Peer peer({"window", "CloserPeer", "closer"});
     ASSERT_NE(peer_window(peer), 0u);
@@ -377,15 +393,18 @@ TEST(X11MessageBox, DialogIsFoundByEnumerationAndEndsWithEnter) {
     Peer peer({"msgbox", "Brisavel"});
     std::string pid = peer.wait_for("pid");
     HWND dialog = 0;
-    ASSERT_TRUE(pump_until([&] {
-        for (HWND h : enumerate()) {
-            WCHAR cls[39] = {}, title[260] = {};
-            GetClassNameW(h, cls, 39);
-            GetWindowTextW(h, title, 260);
-            if (std::u16string(cls) == u"Dialog" && std::u16string(title) == u"Brisavel") dialog = h;
-        }
-        return dialog != 0 && IsWindowVisible(dialog);
-    }, 10000));
+    ASSERT_TRUE(pump_until(
+        [&] {
+            for (HWND h : enumerate()) {
+                WCHAR cls[39] = {}, title[260] = {};
+                GetClassNameW(h, cls, 39);
+                GetWindowTextW(h, title, 260);
+                if (std::u16string(cls) == u"Dialog" && std::u16string(title) == u"Brisavel")
+                    dialog = h;
+            }
+            return dialog != 0 && IsWindowVisible(dialog);
+        },
+        10000));
     DWORD owner = 0;
     GetWindowThreadProcessId(dialog, &owner);
     EXPECT_EQ(std::to_string(owner), pid);
@@ -419,8 +438,10 @@ void click(int x, int y) {
 void drive_box(HWND, UINT, UINT_PTR, DWORD) {
     BoxDriver& d = *driver;
     ++d.ticks;
-    if (!d.dialog) d.dialog = FindWindowW(u"Dialog", u"Clicky");
-    if (!d.dialog || !window_is_mapped(d.dialog)) return;
+    if (!d.dialog)
+        d.dialog = FindWindowW(u"Dialog", u"Clicky");
+    if (!d.dialog || !window_is_mapped(d.dialog))
+        return;
     if (d.step == 0) {
         d.owner_disabled = !IsWindowEnabled(d.owner);
         POINT p{50, 50};
@@ -462,7 +483,8 @@ TEST(X11Present, PixelsRoundTripThroughTheWindow) {
     std::vector<std::uint16_t> image(64 * 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
-            image[static_cast<std::size_t>(y * 64 + x)] = static_cast<std::uint16_t>(((x & 31) << 11) | ((y & 63) << 5) | ((x + y) & 31));
+            image[static_cast<std::size_t>(y * 64 + x)] =
+                static_cast<std::uint16_t>(((x & 31) << 11) | ((y & 63) << 5) | ((x + y) & 31));
     window_present_565(w, image.data(), 64, 48, 128, 0, 0);
     std::vector<std::uint16_t> back(64 * 48, 0);
     ASSERT_TRUE(window_snapshot_565(w, back.data(), 64, 48));
@@ -483,7 +505,8 @@ TEST(X11Present, PixelsRoundTripThroughTheWindow) {
 namespace {
 int edit_changes = 0;
 LRESULT edit_parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_COMMAND && HIWORD(wparam) == EN_CHANGE) ++edit_changes;
+    if (message == WM_COMMAND && HIWORD(wparam) == EN_CHANGE)
+        ++edit_changes;
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 }  // namespace

@@ -11,18 +11,21 @@
 
 namespace {
 
-// An element that fills itself with one colour, answers events as told and records them.
+// An element that fills itself with one color, answers events as told and records them.
 class Box : public Element {
 public:
-    Box(std::string name, std::vector<std::string>& log, std::uint16_t colour = 0)
-        : name_(std::move(name)), log_(log), colour_(colour) {}
+    Box(std::string name, std::vector<std::string>& log, std::uint16_t color = 0)
+        : name_(std::move(name)), log_(log), color_(color) {}
     void paint(RenderSurface& surface, Point offset) override {
-        surface.fill(offset, {width, height}, SolidFillOp(colour_));
+        surface.fill(offset, {width, height}, SolidFillOp(color_));
         Element::paint(surface, offset);
     }
     bool mouse_button(const PointerEvent& e) override {
-        log_.push_back(name_ + (e.cancelled ? " cancel" : e.down ? " down" : " up") + " " + std::to_string(e.x) + "," +
-                       std::to_string(e.y));
+        log_.push_back(name_ +
+                       (e.cancelled ? " cancel"
+                        : e.down    ? " down"
+                                    : " up") +
+                       " " + std::to_string(e.x) + "," + std::to_string(e.y));
         Element::mouse_button(e);
         return takes;
     }
@@ -43,7 +46,7 @@ public:
 private:
     std::string name_;
     std::vector<std::string>& log_;
-    std::uint16_t colour_;
+    std::uint16_t color_;
 };
 
 struct Tree {
@@ -57,8 +60,8 @@ struct Tree {
         root.set_horizontal(0, size);
         root.set_vertical(0, size);
     }
-    Box* add(Element& parent, const std::string& name, Point at, Point size, std::uint16_t colour = 0) {
-        auto* box = new Box(name, log, colour);
+    Box* add(Element& parent, const std::string& name, Point at, Point size, std::uint16_t color = 0) {
+        auto* box = new Box(name, log, color);
         box->anchor_x = box->anchor_y = AnchorMode::MIN_SIDE;
         box->border_min = at;
         box->design_size = size;
@@ -136,10 +139,10 @@ TEST(Dispatch, KeysGoFirstToLastToVisibleChildren) {
 
 std::uint16_t pixel(const RenderSurface& s, int x, int y) { return s.target->row(y)[x]; }
 
-// A square target filled with one colour.
-std::unique_ptr<RenderSurface> canvas(int size, std::uint16_t colour) {
+// A square target filled with one color.
+std::unique_ptr<RenderSurface> canvas(int size, std::uint16_t color) {
     auto target = std::make_unique<RenderSurface>(Point{size, size});
-    target->fill({0, 0}, {size, size}, SolidFillOp(colour));
+    target->fill({0, 0}, {size, size}, SolidFillOp(color));
     return target;
 }
 
@@ -163,7 +166,7 @@ TEST(Painting, ChildrenPaintAtTheirOffsetsAndHiddenOnesNot) {
     EXPECT_TRUE(t.b->dirty) << "a hidden element is not painted and stays dirty";
 }
 
-TEST(Painting, ACachedKeyColourShowsWhatLiesBeneath) {
+TEST(Painting, ACachedKeyColorShowsWhatLiesBeneath) {
     Tree t;
     t.root.delete_children();
     t.a = t.add(t.root, "a", {0, 0}, {4, 4}, KEY_565);

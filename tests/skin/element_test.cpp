@@ -10,7 +10,9 @@ namespace {
 // Records the visibility and enabled notifications and its own destruction.
 class Probe : public Element {
 public:
-    explicit Probe(std::u16string probe_id, int* destroyed = nullptr) : destroyed_(destroyed) { id = std::move(probe_id); }
+    explicit Probe(std::u16string probe_id, int* destroyed = nullptr) : destroyed_(destroyed) {
+        id = std::move(probe_id);
+    }
     ~Probe() override {
         if (destroyed_ != nullptr)
             ++*destroyed_;

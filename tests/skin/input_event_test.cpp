@@ -10,10 +10,10 @@ namespace {
 
 TEST(KeyCodes, EveryCodeHasItsNameBothWays) {
     const std::pair<std::uint32_t, const char*> rows[] = {
-        {0, "None"},       {1, "Shift"},     {3, "Alt"},           {8, "Esc"},         {11, "Backspace"},
-        {16, "PageDown"},  {17, "PageUp"},   {19, "ContextMenu"},  {20, "A"},          {45, "Z"},
-        {46, "0"},         {55, "9"},        {56, "*"},            {57, "#"},          {58, "CALL_MAKE"},
-        {59, "CALL_END"},  {60, "SLIDE"},    {61, "SOFT_LEFT"},    {62, "SOFT_RIGHT"}, {63, "VOLUME_UP"},
+        {0, "None"},         {1, "Shift"},   {3, "Alt"},          {8, "Esc"},         {11, "Backspace"},
+        {16, "PageDown"},    {17, "PageUp"}, {19, "ContextMenu"}, {20, "A"},          {45, "Z"},
+        {46, "0"},           {55, "9"},      {56, "*"},           {57, "#"},          {58, "CALL_MAKE"},
+        {59, "CALL_END"},    {60, "SLIDE"},  {61, "SOFT_LEFT"},   {62, "SOFT_RIGHT"}, {63, "VOLUME_UP"},
         {64, "VOLUME_DOWN"},
     };
     for (const auto& [code, name] : rows) {
@@ -32,18 +32,42 @@ TEST(KeyCodes, EveryCodeHasItsNameBothWays) {
 
 TEST(KeyCodes, VirtualKeysMapAsThePhoneKeys) {
     const std::pair<std::uint32_t, KeyCode> rows[] = {
-        {VK_BACK, KeyCode::Backspace}, {VK_ESCAPE, KeyCode::Backspace}, {VK_TAB, KeyCode::Tab},
-        {VK_RETURN, KeyCode::Enter},   {VK_SHIFT, KeyCode::Shift},      {VK_CONTROL, KeyCode::Ctrl},
-        {VK_MENU, KeyCode::Alt},       {VK_SPACE, KeyCode::Space},      {VK_PRIOR, KeyCode::PageUp},
-        {VK_NEXT, KeyCode::PageDown},  {VK_END, KeyCode::End},          {VK_HOME, KeyCode::Home},
-        {VK_LEFT, KeyCode::Left},      {VK_UP, KeyCode::Up},            {VK_RIGHT, KeyCode::Right},
-        {VK_DOWN, KeyCode::Down},      {VK_INSERT, KeyCode::Insert},    {VK_DELETE, KeyCode::Del},
-        {'0', KeyCode::Num0},          {'9', KeyCode::Num9},            {'A', KeyCode::A},
-        {'Z', KeyCode::Z},             {VK_APPS, KeyCode::ContextMenu}, {VK_F1, KeyCode::SoftLeft},
-        {VK_F2, KeyCode::SoftRight},   {VK_F3, KeyCode::CallMake},      {VK_F4, KeyCode::CallEnd},
-        {VK_F5, KeyCode::None},        {VK_F6, KeyCode::VolumeUp},      {VK_F7, KeyCode::VolumeDown},
-        {VK_F8, KeyCode::Star},        {VK_F9, KeyCode::Hash},          {VK_F10, KeyCode::None},
-        {'a', KeyCode::None},          {0, KeyCode::None},              {0xFFFFFFFFu, KeyCode::None},
+        {VK_BACK, KeyCode::Backspace},
+        {VK_ESCAPE, KeyCode::Backspace},
+        {VK_TAB, KeyCode::Tab},
+        {VK_RETURN, KeyCode::Enter},
+        {VK_SHIFT, KeyCode::Shift},
+        {VK_CONTROL, KeyCode::Ctrl},
+        {VK_MENU, KeyCode::Alt},
+        {VK_SPACE, KeyCode::Space},
+        {VK_PRIOR, KeyCode::PageUp},
+        {VK_NEXT, KeyCode::PageDown},
+        {VK_END, KeyCode::End},
+        {VK_HOME, KeyCode::Home},
+        {VK_LEFT, KeyCode::Left},
+        {VK_UP, KeyCode::Up},
+        {VK_RIGHT, KeyCode::Right},
+        {VK_DOWN, KeyCode::Down},
+        {VK_INSERT, KeyCode::Insert},
+        {VK_DELETE, KeyCode::Del},
+        {'0', KeyCode::Num0},
+        {'9', KeyCode::Num9},
+        {'A', KeyCode::A},
+        {'Z', KeyCode::Z},
+        {VK_APPS, KeyCode::ContextMenu},
+        {VK_F1, KeyCode::SoftLeft},
+        {VK_F2, KeyCode::SoftRight},
+        {VK_F3, KeyCode::CallMake},
+        {VK_F4, KeyCode::CallEnd},
+        {VK_F5, KeyCode::None},
+        {VK_F6, KeyCode::VolumeUp},
+        {VK_F7, KeyCode::VolumeDown},
+        {VK_F8, KeyCode::Star},
+        {VK_F9, KeyCode::Hash},
+        {VK_F10, KeyCode::None},
+        {'a', KeyCode::None},
+        {0, KeyCode::None},
+        {0xFFFFFFFFu, KeyCode::None},
     };
     for (const auto& [vk, key] : rows)
         EXPECT_EQ(key_code_from_vk(vk), key) << vk;
@@ -63,8 +87,8 @@ TEST(ScreenParams, SameScreenIgnoresTheClientRectangle) {
     b.client_y = 26;
     b.client_height = 500;
     EXPECT_TRUE(same_screen(a, b));
-    for (std::int32_t ScreenParams::*field : {&ScreenParams::screen_width, &ScreenParams::screen_height,
-                                             &ScreenParams::orientation, &ScreenParams::dpi}) {
+    for (std::int32_t ScreenParams::*field :
+         {&ScreenParams::screen_width, &ScreenParams::screen_height, &ScreenParams::orientation, &ScreenParams::dpi}) {
         ScreenParams c = a;
         c.*field += 1;
         EXPECT_FALSE(same_screen(a, c));

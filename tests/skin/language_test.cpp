@@ -22,16 +22,16 @@ TEST_P(LanguageText, Parses) { EXPECT_EQ(parse_language_text(GetParam().text), G
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LanguageText,
-    testing::Values(LngCase{u"  key=word  ", {{u"key", u"word  "}}},                 // trailing blanks kept
+    testing::Values(LngCase{u"  key=word  ", {{u"key", u"word  "}}},                  // trailing blanks kept
                     LngCase{u"key = word", {{u"key", u"= word"}}},                    // blank before "="
                     LngCase{u"key word here\r\n", {{u"key", u"word here"}}},          // blanks as the separator
-                    LngCase{u"key=\nnext=1", {{u"key", u""}, {u"next", u"1"}}},        // empty text
-                    LngCase{u"=orphan\nk=v", {{u"k", u"v"}}},                          // a line starting with "="
+                    LngCase{u"key=\nnext=1", {{u"key", u""}, {u"next", u"1"}}},       // empty text
+                    LngCase{u"=orphan\nk=v", {{u"k", u"v"}}},                         // a line starting with "="
                     LngCase{u"last", {{u"last", u""}}},                               // key at the end of the file
-                    LngCase{u"key   \nnext=2", {{u"key", u""}, {u"next", u"2"}}},      // blanks stop at the line end
-                    LngCase{u"a=1\ra=2\r\n\r\n\tb=3", {{u"a", u"2"}, {u"b", u"3"}}},   // later wins; CR, CRLF, TAB
-                    LngCase{u"k=\"quoted\" ; no comment", {{u"k", u"\"quoted\" ; no comment"}}},
-                    LngCase{u"", {}}, LngCase{u" \r\n\t ", {}}));
+                    LngCase{u"key   \nnext=2", {{u"key", u""}, {u"next", u"2"}}},     // blanks stop at the line end
+                    LngCase{u"a=1\ra=2\r\n\r\n\tb=3", {{u"a", u"2"}, {u"b", u"3"}}},  // later wins; CR, CRLF, TAB
+                    LngCase{u"k=\"quoted\" ; no comment", {{u"k", u"\"quoted\" ; no comment"}}}, LngCase{u"", {}},
+                    LngCase{u" \r\n\t ", {}}));
 
 // A source of the given bytes; a short one promises all of them but delivers only half.
 class StringReader : public ByteReader {
@@ -70,7 +70,10 @@ TEST(LanguageTable, AShortReadFailsAndKeepsTheTable) {
 
 TEST(LanguageTable, DecodesUtf16AndSingleByteText) {
     LanguageTable table;
-    const std::string utf16("\xFF\xFE" "K\0=\0\x16\x04\x17\x04", 10);
+    const std::string utf16(
+        "\xFF\xFE"
+        "K\0=\0\x16\x04\x17\x04",
+        10);
     StringReader wide(utf16);
     ASSERT_TRUE(table.load_from(wide, u"w.lng"));
     EXPECT_EQ(table.translate(u"K"), u"\u0416\u0417");

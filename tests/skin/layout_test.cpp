@@ -42,12 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{AnchorMode::CENTER, 10, 10, 50, 0, 25, 50},
                     Placement{AnchorMode::CENTER, 10, 10, 75, 0, 12, 75},  // 100 - 10 - 75 - 10 = 5: offset a + 2
                     Placement{AnchorMode::RATIO, 10, 10, 90, 0, 10, 80},
-                    Placement{AnchorMode::MIN_SIDE, 10, 10, 150, 0, 10, 90},  // cut to P - a
+                    Placement{AnchorMode::MIN_SIDE, 10, 10, 150, 0, 10, 90},           // cut to P - a
                     Placement{AnchorMode::MIN_SIDE_NO_SIZE, 10, 10, 150, 0, 10, 150},  // overflows
-                    Placement{AnchorMode::MAX_SIDE, 10, 10, 150, 0, 0, 90},  // size P - b, offset 0
+                    Placement{AnchorMode::MAX_SIDE, 10, 10, 150, 0, 0, 90},            // size P - b, offset 0
                     Placement{AnchorMode::MAX_SIDE_NO_SIZE, 10, 10, 50, 0, 40, 50},
                     Placement{AnchorMode::BOTH_SIDE_NO_SIZE, 10, 10, 50, 0, 10, 80},
-                    Placement{AnchorMode::BOTH_SIDE, 60, 60, 50, 0, 60, 0},  // borders wider than the parent
+                    Placement{AnchorMode::BOTH_SIDE, 60, 60, 50, 0, 60, 0},       // borders wider than the parent
                     Placement{AnchorMode::MIN_SIDE, 10, 10, 50, 300, 310, 50}));  // form coordinates
 
 TEST(Layout, KeywordsAreWholeAndCaseSensitive) {
@@ -70,9 +70,10 @@ TEST(Layout, ChildrenRaiseTheParentMeasure) {
     };
     // Borders 5 and 5; a child of design size 0 measured (pref, min) through a grandchild that
     // sets both through a NO_SIZE-free path is awkward, so the measures are set directly.
-    for (const Case c : {Case{AnchorMode::MIN_SIDE, 50, 30, {60, 40}}, Case{AnchorMode::MIN_SIDE_NO_SIZE, 50, 30, {0, 0}},
-                         Case{AnchorMode::MIN_SIDE_NO_SIZE, 30, 50, {0, 20}},
-                         Case{AnchorMode::BOTH_SIDE_NO_SIZE, 50, 50, {0, 0}}, Case{AnchorMode::CENTER, 20, 20, {30, 30}}}) {
+    for (const Case c :
+         {Case{AnchorMode::MIN_SIDE, 50, 30, {60, 40}}, Case{AnchorMode::MIN_SIDE_NO_SIZE, 50, 30, {0, 0}},
+          Case{AnchorMode::MIN_SIDE_NO_SIZE, 30, 50, {0, 20}}, Case{AnchorMode::BOTH_SIDE_NO_SIZE, 50, 50, {0, 0}},
+          Case{AnchorMode::CENTER, 20, 20, {30, 30}}}) {
         Element parent;
         auto* child = new Element();
         child->anchor_x = c.mode;

@@ -101,7 +101,8 @@ TEST_F(PropertiesTest, AMissingPictureCostsOnlyThatPicture) {
     EXPECT_EQ(p.p1, (Point{2, 2}));
     EXPECT_TRUE(p.flag);
     const SkinNode leaf = properties.child(node(u"Gamma"), 0);
-    EXPECT_EQ(properties.color_attribute(leaf, u"color", Rgba{}), (Rgba{1, 2, 3, 255})) << "the fourth byte is not alpha";
+    EXPECT_EQ(properties.color_attribute(leaf, u"color", Rgba{}), (Rgba{1, 2, 3, 255}))
+        << "the fourth byte is not alpha";
     EXPECT_EQ(properties.string_attribute(leaf, u"text", u""), u"Hello");
     EXPECT_EQ(properties.point_attribute(node(u"Gamma"), u"design_size", {}), (Point{20, -40}));
 }
@@ -123,9 +124,10 @@ TEST_F(PropertiesTest, LoadsLogTheirSteps) {
     const std::string text = capture.text();
     for (const char* line :
          {"Properties::load_skin 1\nsizeof(Node*4)=8\nsizeof(IntegerNode*4)=32\n", "PictureNode::Size=20\n",
-          "PropertiesImpl::PropertiesImpl picture load time=", " {panel}\n", "PropertiesImpl::PropertiesImpl fonts create time=",
-          "Properties::load_skin 2\nProperties::load_skin 3\n", "Error: skin [\\Skins\\made.skin] refused: ",
-          "is not 16bit bitmap", "PropertiesImpl::send_reload_skin the rest time="})
+          "PropertiesImpl::PropertiesImpl picture load time=", " {panel}\n",
+          "PropertiesImpl::PropertiesImpl fonts create time=", "Properties::load_skin 2\nProperties::load_skin 3\n",
+          "Error: skin [\\Skins\\made.skin] refused: ", "is not 16bit bitmap",
+          "PropertiesImpl::send_reload_skin the rest time="})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 

@@ -26,7 +26,8 @@ public:
         put16(at + 2, v >> 16);
     }
     std::uint32_t get32(std::size_t at) const {
-        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+               (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     }
     void align(std::size_t n) {
         while (bytes.size() % n != 0)
@@ -66,8 +67,12 @@ public:
             kinds[kind].push_back(r);
             return *this;
         }
-        Attrs& integer(std::uint32_t name, std::int32_t v) { return add(0, name, {0, 0, le(v, 0), le(v, 1), le(v, 2), le(v, 3)}); }
-        Attrs& font(std::uint32_t name, std::int32_t index) { return add(1, name, {0, 0, le(index, 0), le(index, 1), le(index, 2), le(index, 3)}); }
+        Attrs& integer(std::uint32_t name, std::int32_t v) {
+            return add(0, name, {0, 0, le(v, 0), le(v, 1), le(v, 2), le(v, 3)});
+        }
+        Attrs& font(std::uint32_t name, std::int32_t index) {
+            return add(1, name, {0, 0, le(index, 0), le(index, 1), le(index, 2), le(index, 3)});
+        }
         Attrs& point(std::uint32_t name, std::int16_t x, std::int16_t y) {
             return add(2, name, {0, 0, le(x, 0), le(x, 1), le(y, 0), le(y, 1)});
         }
@@ -146,13 +151,13 @@ inline SkinBytes foreign_skin() {
     const std::uint32_t size = s.text(u"design_size");
     const std::uint32_t font = s.text(u"font");
     const std::uint32_t pic = s.text(u"picture");
-    const std::uint32_t colour = s.text(u"color");
+    const std::uint32_t color = s.text(u"color");
     const std::uint32_t text = s.text(u"text");
     const std::uint32_t alpha = s.text(u"Alpha");
     const std::uint32_t beta = s.text(u"Beta");
     const std::uint32_t gamma = s.text(u"Gamma");
     SkinBytes::Attrs leaf;
-    leaf.string(id, 2).string(text, 3).string(type, 1).color(colour, 1, 2, 3, 7);
+    leaf.string(id, 2).string(text, 3).string(type, 1).color(color, 1, 2, 3, 7);
     const std::uint32_t shared = s.node(leaf, 0);
     SkinBytes::Attrs g;
     g.integer(cache, -5).point(size, 10, -20).string(id, 0);

@@ -55,9 +55,9 @@ TEST(SkinFile, ReadsAFileOfAnotherLayout) {
     ASSERT_TRUE(text);
     EXPECT_EQ(f.table_string(f.string_index(*text)), u"Hello");
     EXPECT_FALSE(f.find_attribute(leaf, AttrKind::Integer, u"text"));
-    const auto colour = f.find_attribute(leaf, AttrKind::Color, u"color");
-    ASSERT_TRUE(colour);
-    EXPECT_EQ(f.color(*colour).reserved, 7);
+    const auto color = f.find_attribute(leaf, AttrKind::Color, u"color");
+    ASSERT_TRUE(color);
+    EXPECT_EQ(f.color(*color).reserved, 7);
     EXPECT_EQ(f.picture_name(0), u"art");
     EXPECT_EQ(f.font_desc(0), u"12 1 0 0 Tahoma");
 }
@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "outside the file"},
         Corruption{"negative root", [](SkinBytes& s) { s.put32(72, 0xFFFFFFFEu); }, "outside the file"},
         Corruption{"tree cycle", [](SkinBytes& s) { s.put32(gamma_entry(s) + 4, root_entry(s)); }, "reached twice"},
-        Corruption{"tree order", [](SkinBytes& s) {
+        Corruption{"tree order",
+                   [](SkinBytes& s) {
                        // Gamma moved to the left of Beta.
                        s.put32(beta_entry(s), gamma_entry(s));
                        s.put32(beta_entry(s) + 4, 0xFFFFFFFFu);
@@ -117,9 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"range past end", [](SkinBytes& s) { s.put16(gamma_record(s) + 12, 0xFFF0); }, "past the end"},
         Corruption{"partial record", [](SkinBytes& s) { s.put16(gamma_record(s) + 2, s.bytes[gamma_record(s)] + 3); },
                    "whole records"},
-        Corruption{"child outside", [](SkinBytes& s) { s.put32(gamma_record(s) + 16, 0x00FFFFFF); }, "outside the file"},
+        Corruption{"child outside", [](SkinBytes& s) { s.put32(gamma_record(s) + 16, 0x00FFFFFF); },
+                   "outside the file"},
         Corruption{"child count past end", [](SkinBytes& s) { s.put16(gamma_record(s) + 14, 0xFFFF); }, "past the end"},
-        Corruption{"self cycle", [](SkinBytes& s) { s.put32(gamma_record(s) + 20, gamma_record(s)); }, "contains itself"},
+        Corruption{"self cycle", [](SkinBytes& s) { s.put32(gamma_record(s) + 20, gamma_record(s)); },
+                   "contains itself"},
         Corruption{"attribute name outside",
                    [](SkinBytes& s) {
                        const std::uint32_t leaf = shared_leaf(s);

@@ -40,7 +40,8 @@ class SkinFixture : public testing::Test {
 protected:
     void SetUp() override {
         for (const auto& entry : std::filesystem::directory_iterator(test_skin_dir()))
-            ASSERT_TRUE(device.write_file(u"\\Skins\\" + entry.path().filename().u16string(), read_host_file(entry.path())));
+            ASSERT_TRUE(
+                device.write_file(u"\\Skins\\" + entry.path().filename().u16string(), read_host_file(entry.path())));
         for (const char16_t* type : test_types)
             register_type(type, creator_of<Element>());
     }
@@ -83,13 +84,17 @@ public:
             const std::string bytes = read_host_file(entry.path());
             std::u16string wide;
             for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-                wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+                wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8));
             all += to_utf8(wide);
         }
         return all;
     }
 
 private:
-    static void set(DWORD value) { registry_set_dword(u"HKEY_CURRENT_USER\\Software\\Orvane", u"Log", value); log(); }
+    static void set(DWORD value) {
+        registry_set_dword(u"HKEY_CURRENT_USER\\Software\\Orvane", u"Log", value);
+        log();
+    }
     const TempDevice& device_;
 };

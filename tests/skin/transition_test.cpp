@@ -132,8 +132,9 @@ TEST(Transition, SlideEntersFromItsSide) {
     SlideTransition right(0);
     expect_first_middle_last(right, [](int x, int y) { return x < 2 ? old_px(x + 2, y) : new_px(x - 2, y); });
     SlideTransition top(3);
-    expect_frame(*frame(top, {4, 4}, 0.5, {4, 4}, {0, 0}),
-                 [](int x, int y) { return y < 2 ? new_px(x, y + 2) : old_px(x, y - 2); }, "top middle");
+    expect_frame(
+        *frame(top, {4, 4}, 0.5, {4, 4}, {0, 0}),
+        [](int x, int y) { return y < 2 ? new_px(x, y + 2) : old_px(x, y - 2); }, "top middle");
 
     // 240 wide at 0.25: the new picture at x 180, the old at -60; nothing outside the rectangle.
     const auto wide = frame(right, {240, 1}, 0.25, {250, 1}, {0, 0});
@@ -169,7 +170,8 @@ TEST(Transition, FlipStaysInsideItsTarget) {
     // Pictures under 2 pixels high have no card: nothing is drawn, nothing divides by zero.
     for (const Point flat : {Point{4, 1}, Point{1, 1}}) {
         const auto target = frame(t, flat, 0.3, {4, 4}, {0, 0});
-        expect_frame(*target, [](int, int) { return blank; }, "flat");
+        expect_frame(
+            *target, [](int, int) { return blank; }, "flat");
     }
     // A target smaller than the picture and an offset off its corner: only the target is written.
     for (const double p : {0.0, 0.2, 0.7, 1.0}) {

@@ -70,7 +70,8 @@ TEST_F(Skinc, DumpAndCompileGiveBackTheSameFile) {
     // The dump sits beside the skin and its pictures and compiles into another folder.
     write_file(dir / "dumped.yaml", dumped.out);
     fs::create_directory(dir / "again");
-    const ToolRun again = run("compile " + (dir / "dumped.yaml").string() + " " + (dir / "again" / "default.skin").string());
+    const ToolRun again =
+        run("compile " + (dir / "dumped.yaml").string() + " " + (dir / "again" / "default.skin").string());
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(dir / "again" / "default.skin"), first);
     EXPECT_EQ(read_file(dir / "again" / "panel.bmp"), read_file(dir / "panel.bmp"));

@@ -70,14 +70,10 @@ private:
 
 std::string error_text(LONG error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-        return "not found";
-    case ERROR_ACCESS_DENIED:
-        return "access denied";
-    case ERROR_INVALID_PARAMETER:
-        return "invalid name";
-    default:
-        return "error " + std::to_string(error);
+    case ERROR_FILE_NOT_FOUND: return "not found";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_INVALID_PARAMETER: return "invalid name";
+    default: return "error " + std::to_string(error);
     }
 }
 
@@ -98,18 +94,12 @@ int open_key(const std::string& path, bool create, Key& key) {
 
 const char* type_name(DWORD type) {
     switch (type) {
-    case REG_SZ:
-        return "REG_SZ";
-    case REG_EXPAND_SZ:
-        return "REG_EXPAND_SZ";
-    case REG_BINARY:
-        return "REG_BINARY";
-    case REG_DWORD:
-        return "REG_DWORD";
-    case REG_MULTI_SZ:
-        return "REG_MULTI_SZ";
-    default:
-        return "REG_NONE";
+    case REG_SZ: return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD: return "REG_DWORD";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    default: return "REG_NONE";
     }
 }
 

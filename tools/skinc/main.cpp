@@ -80,7 +80,8 @@ void make_pictures(const SourceSkin& skin, const fs::path& source_dir, const fs:
             if (!read_file(bmp, data) || data.size() < 54 || data[28] != 16 || data[29] != 0)
                 throw SourceError(line, "picture \"" + name + "\": " + bmp.string() + " is not a 16-bit bitmap");
             auto i32 = [&](std::size_t at) {
-                return static_cast<int>(static_cast<std::uint8_t>(data[at]) | (static_cast<std::uint8_t>(data[at + 1]) << 8) |
+                return static_cast<int>(static_cast<std::uint8_t>(data[at]) |
+                                        (static_cast<std::uint8_t>(data[at + 1]) << 8) |
                                         (static_cast<std::uint8_t>(data[at + 2]) << 16) |
                                         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[at + 3])) << 24));
             };

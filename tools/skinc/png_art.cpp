@@ -19,11 +19,11 @@ void put(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v, int by
 std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     if (a < 128)
         return key;
-    const auto colour = static_cast<std::uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    const auto color = static_cast<std::uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
     if (a == 255)
-        return colour | drawn;
-    // Only fully opaque pixels carry the mark, whatever the lowest green bit of the colour.
-    const auto plain = static_cast<std::uint16_t>(colour & ~drawn);
+        return color | drawn;
+    // Only fully opaque pixels carry the mark, whatever the lowest green bit of the color.
+    const auto plain = static_cast<std::uint16_t>(color & ~drawn);
     return plain == key ? static_cast<std::uint16_t>(key ^ 1) : plain;
 }
 

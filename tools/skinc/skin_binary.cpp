@@ -243,8 +243,8 @@ constexpr std::size_t max_expanded_items = 1u << 20;
 
 void spend(std::size_t& budget, std::size_t items) {
     if (items > budget)
-        throw SourceError(0, "the skin expands to more than " + std::to_string(max_expanded_items) +
-                                 " nodes and attributes");
+        throw SourceError(
+            0, "the skin expands to more than " + std::to_string(max_expanded_items) + " nodes and attributes");
     budget -= items;
 }
 
@@ -263,7 +263,9 @@ SourceNode read_node(const SkinFile& file, SkinNode node, std::size_t& budget) {
             a.name = to_utf8(std::u16string(file.attribute_name(r)));
             switch (kind) {
             case AttrKind::Integer: a.number = file.int_value(r); break;
-            case AttrKind::Font: a.text = to_utf8(std::u16string(file.font_desc(static_cast<std::size_t>(file.font_index(r))))); break;
+            case AttrKind::Font:
+                a.text = to_utf8(std::u16string(file.font_desc(static_cast<std::size_t>(file.font_index(r)))));
+                break;
             case AttrKind::Point:
                 a.px = file.point_x(r);
                 a.py = file.point_y(r);

@@ -14,7 +14,9 @@ const char* const kind_words[kind_count] = {"int", "font", "point", "string", "p
 
 int line_of(const YAML::Node& node) { return node.Mark().is_null() ? 0 : node.Mark().line + 1; }
 
-[[noreturn]] void fail(const YAML::Node& node, const std::string& message) { throw SourceError(line_of(node), message); }
+[[noreturn]] void fail(const YAML::Node& node, const std::string& message) {
+    throw SourceError(line_of(node), message);
+}
 
 std::string scalar(const YAML::Node& node, const std::string& what) {
     if (!node.IsScalar())
@@ -68,8 +70,8 @@ Attribute read_attribute(Kind kind, const std::string& name, const YAML::Node& v
     const std::string what = std::string(kind_words[static_cast<int>(kind)]) + " attribute \"" + name + "\"";
     switch (kind) {
     case Kind::Integer:
-        a.number = static_cast<std::int32_t>(integer(value, what, std::numeric_limits<std::int32_t>::min(),
-                                                     std::numeric_limits<std::uint32_t>::max()));
+        a.number = static_cast<std::int32_t>(
+            integer(value, what, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()));
         break;
     case Kind::Font:
     case Kind::String: a.text = scalar(value, what); break;
@@ -131,8 +133,8 @@ SourceNode read_node(const YAML::Node& node, const std::string& name, int depth)
     std::set<std::pair<int, std::string>> seen;
     auto add = [&](Attribute a, const YAML::Node& where) {
         if (!seen.insert({static_cast<int>(a.kind), a.name}).second)
-            fail(where, std::string(kind_words[static_cast<int>(a.kind)]) + " attribute \"" + a.name +
-                            "\" is given twice");
+            fail(where,
+                 std::string(kind_words[static_cast<int>(a.kind)]) + " attribute \"" + a.name + "\" is given twice");
         out.attributes.push_back(std::move(a));
     };
     for (const auto& item : node) {
@@ -148,8 +150,8 @@ SourceNode read_node(const YAML::Node& node, const std::string& name, int depth)
                 out.children.push_back(read_node(child, "", depth + 1));
             continue;
         }
-        const auto word = std::find_if(std::begin(kind_words), std::end(kind_words),
-                                       [&](const char* w) { return key == w; });
+        const auto word =
+            std::find_if(std::begin(kind_words), std::end(kind_words), [&](const char* w) { return key == w; });
         if (word == std::end(kind_words))
             fail(item.first, "unknown node key \"" + key +
                                  "\" (expected type, id, int, font, point, string, picture, color, children)");
@@ -170,8 +172,9 @@ std::string quoted(const std::string& text) {
         const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         plain = word || (i > 0 && (c == '.' || c == '-' || c == '#' || c == '/'));
     }
-    static const std::set<std::string> special{"true", "false", "null", "yes", "no", "on", "off", "y", "n", "True",
-                                                "False", "Null", "NULL", "TRUE", "FALSE", "Yes", "No", "On", "Off"};
+    static const std::set<std::string> special{"true",  "false", "null", "yes",   "no",   "on",   "off",
+                                               "y",     "n",     "True", "False", "Null", "NULL", "TRUE",
+                                               "FALSE", "Yes",   "No",   "On",    "Off"};
     if (plain && special.count(text) == 0)
         return text;
     std::string out = "\"";
@@ -289,8 +292,9 @@ SourceSkin parse_source(const std::string& text) {
         throw SourceError(e.mark.is_null() ? 0 : e.mark.line + 1, e.msg);
     }
     if (!root.IsMap())
-        throw SourceError(line_of(root), "a skin source is a mapping with \"nodes\" (and optionally \"pictures\", "
-                                         "\"fonts\", \"strings\")");
+        throw SourceError(line_of(root),
+                          "a skin source is a mapping with \"nodes\" (and optionally \"pictures\", "
+                          "\"fonts\", \"strings\")");
     SourceSkin skin;
     try {
         for (const auto& item : root) {

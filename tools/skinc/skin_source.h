@@ -23,15 +23,15 @@ const char* kind_keyword(Kind kind);
 struct Attribute {
     std::string name;
     Kind kind = Kind::Integer;
-    std::int32_t number = 0;                // int
-    std::string text;                       // font description, string, or picture file
-    std::int16_t px = 0;                    // point
+    std::int32_t number = 0;  // int
+    std::string text;         // font description, string, or picture file
+    std::int16_t px = 0;      // point
     std::int16_t py = 0;
-    std::array<std::uint16_t, 4> xs{};      // picture: p0.x .. p3.x
-    std::array<std::uint16_t, 4> ys{};      // picture: p0.y .. p3.y
-    bool whole_picture = false;             // picture without stops: the art's whole area
-    std::uint8_t flag = 0;                  // picture
-    std::array<std::uint8_t, 4> rgba{};     // color: red, green, blue, reserved byte
+    std::array<std::uint16_t, 4> xs{};   // picture: p0.x .. p3.x
+    std::array<std::uint16_t, 4> ys{};   // picture: p0.y .. p3.y
+    bool whole_picture = false;          // picture without stops: the art's whole area
+    std::uint8_t flag = 0;               // picture
+    std::array<std::uint8_t, 4> rgba{};  // color: red, green, blue, reserved byte
     int line = 0;
 };
 

@@ -20,13 +20,13 @@
 #include "framework/app/application.h"
 #include "framework/app/application_listener.h"
 #include "framework/app/standard_types.h"
+#include "framework/graphics/color.h"
 #include "framework/graphics/font.h"
 #include "framework/graphics/picture.h"
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/text.h"
 #include "framework/skin/form_element.h"
 #include "framework/skin/properties.h"
-#include "framework/graphics/color.h"
 #include "platform/device.h"
 #include "platform/display_kit.h"
 #include "platform/utf8.h"
@@ -104,15 +104,15 @@ class DemoColor : public Element {
 public:
     void load(const Properties& properties, SkinNode node) override {
         Element::load(properties, node);
-        colour_ = properties.color_attribute(node, u"color", colour_);
+        color_ = properties.color_attribute(node, u"color", color_);
     }
     void paint(RenderSurface& surface, Point offset) override {
-        surface.fill(offset, {width, height}, SolidFillOp(fill_color(colour_)));
+        surface.fill(offset, {width, height}, SolidFillOp(fill_color(color_)));
         Element::paint(surface, offset);
     }
 
 private:
-    Rgba colour_;
+    Rgba color_;
 };
 
 class DemoImage : public Element {
@@ -136,16 +136,16 @@ public:
         Element::load(properties, node);
         text_ = properties.translate(properties.string_attribute(node, u"text", u""));
         font_ = properties.font_attribute(node, u"font", font_attribute_default());
-        colour_ = properties.color_attribute(node, u"color", colour_);
+        color_ = properties.color_attribute(node, u"color", color_);
     }
     void paint(RenderSurface& surface, Point offset) override {
-        draw_text(font_, surface, colour_, text_, offset, {width, height}, TEXT_CENTER, TEXT_VCENTER, false);
+        draw_text(font_, surface, color_, text_, offset, {width, height}, TEXT_CENTER, TEXT_VCENTER, false);
     }
 
 private:
     std::u16string text_;
     FontHandle font_;
-    Rgba colour_{255, 255, 255, 255};
+    Rgba color_{255, 255, 255, 255};
 };
 
 void install_demo_types() {

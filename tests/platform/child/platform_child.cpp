@@ -58,9 +58,7 @@ int try_mutex(const std::string& name) {
     return result == WAIT_OBJECT_0 ? 0 : result == WAIT_ABANDONED ? 2 : 1;
 }
 
-MSGQUEUEOPTIONS options(bool read) {
-    return MSGQUEUEOPTIONS {sizeof(MSGQUEUEOPTIONS), 0, 10, 274, read ? TRUE : FALSE};
-}
+MSGQUEUEOPTIONS options(bool read) { return MSGQUEUEOPTIONS{sizeof(MSGQUEUEOPTIONS), 0, 10, 274, read ? TRUE : FALSE}; }
 
 int read_queue(const std::string& name, DWORD ms) {
     MSGQUEUEOPTIONS read = options(true);
