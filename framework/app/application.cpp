@@ -5,7 +5,7 @@
 #include "framework/app/application_listener.h"
 #include "framework/app/game_base.h"
 #include "framework/app/standard_types.h"
-#include "framework/app/transition.h"
+#include "framework/graphics/transition.h"
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/text.h"
 #include "framework/skin/form_element.h"

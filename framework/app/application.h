@@ -9,8 +9,8 @@
 
 #include "foundation/singleton.h"
 #include "framework/app/frame_meter.h"
-#include "framework/app/input_event.h"
-#include "framework/app/screen_params.h"
+#include "framework/skin/input_event.h"
+#include "framework/skin/screen_params.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/font.h"
 #include "framework/graphics/render_surface.h"

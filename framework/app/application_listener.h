@@ -2,7 +2,7 @@
 // What the application window reports to the one controller that listens to it.
 #include <string>
 
-#include "framework/app/input_event.h"
+#include "framework/skin/input_event.h"
 
 class FormElement;
 

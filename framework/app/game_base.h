@@ -7,8 +7,8 @@
 #include <string>
 
 #include "framework/app/application_core.h"
-#include "framework/app/input_event.h"
-#include "framework/app/screen_params.h"
+#include "framework/skin/input_event.h"
+#include "framework/skin/screen_params.h"
 #include "platform/display_kit.h"
 #include "platform/shell.h"
 #include "platform/window.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/app/input_event.h"
-#include "framework/app/transition.h"
+#include "framework/skin/input_event.h"
+#include "framework/graphics/transition.h"
 #include "framework/graphics/geometry.h"
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"

@@ -2,7 +2,7 @@
 // dispatch of the element tree.
 #include <memory>
 
-#include "framework/app/transition.h"
+#include "framework/graphics/transition.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/pixel_ops.h"
 #include "framework/skin/element.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/app/screen_params.h"
+#include "framework/skin/screen_params.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/font.h"
 #include "framework/graphics/geometry.h"

@@ -7,7 +7,7 @@
 #include "foundation/language_names.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
-#include "framework/app/screen_params.h"
+#include "framework/skin/screen_params.h"
 #include "framework/skin/properties.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 #include "foundation/log.h"
 #include "foundation/registry.h"
-#include "framework/app/transition.h"
+#include "framework/graphics/transition.h"
 #include "framework/graphics/pixel_ops.h"
 
 namespace {

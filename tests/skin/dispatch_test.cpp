@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/app/transition.h"
+#include "framework/graphics/transition.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/pixel_ops.h"
 #include "framework/skin/element.h"

@@ -1,8 +1,8 @@
-#include "framework/app/input_event.h"
+#include "framework/skin/input_event.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/app/screen_params.h"
+#include "framework/skin/screen_params.h"
 #include "platform/window.h"
 #include "tests/support/temp_device.h"
 

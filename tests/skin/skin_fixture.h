@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "framework/app/screen_params.h"
+#include "framework/skin/screen_params.h"
 #include "framework/skin/element.h"
 #include "framework/skin/element_factory.h"
 #include "framework/skin/properties.h"

@@ -1,4 +1,4 @@
-#include "framework/app/transition.h"
+#include "framework/graphics/transition.h"
 
 #include <algorithm>
 #include <climits>

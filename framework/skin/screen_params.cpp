@@ -1,4 +1,4 @@
-#include "framework/app/screen_params.h"
+#include "framework/skin/screen_params.h"
 
 #include "platform/display_kit.h"
 #include "platform/gdi.h"

@@ -1,4 +1,4 @@
-#include "framework/app/input_event.h"
+#include "framework/skin/input_event.h"
 
 #include <array>
 #include <string>
