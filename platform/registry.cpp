@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/case_map.h"
@@ -20,10 +23,10 @@
 
 namespace {
 
-constexpr std::size_t kMaxNameLength = 255;
-constexpr int kBusyTimeoutMs = 10000;
+constexpr std::size_t MAX_NAME_LENGTH = 255;
+constexpr int BUSY_TIMEOUT_MS = 10000;
 
-const char* const kSchema =
+const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
     " folded TEXT NOT NULL, UNIQUE(parent, folded));"
     "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
@@ -34,11 +37,100 @@ struct OpenKey {
     REGSAM access;
 };
 
+struct Value {
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
+// Answers of reads, kept while the database stays as it was. Every commit, of this process or of
+// any other, rewrites the header of the WAL index (the shared memory SQLite keeps beside the
+// database, whose layout SQLite documents), so while the header's bytes are the ones seen when the
+// answers were read, the answers still hold. Comparing them costs nanoseconds, where a query (or
+// asking SQLite for its data version) costs microseconds. Without a header to watch, every call
+// starts empty.
+class ReadCache {
+public:
+    // Watches the WAL index of the database (which must be in WAL mode and read once).
+    void attach(sqlite3* db) {
+        clear();
+        header_ = nullptr;
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+            return;
+        void volatile* region = nullptr;
+        if (file->pMethods->xShmMap(file, 0, WAL_INDEX_REGION, 0, &region) != SQLITE_OK || !region)
+            return;
+        const auto* header = static_cast<const volatile std::uint32_t*>(region);
+        if (header[0] == WAL_INDEX_VERSION)
+            header_ = header;
+    }
+    void detach() {
+        clear();
+        header_ = nullptr;
+    }
+    // Empties the cache when anything may have been committed since its answers were read.
+    void revalidate() {
+        if (!header_) {
+            clear();
+            return;
+        }
+        std::array<std::uint32_t, HEADER_WORDS> now;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            now[i] = header_[i];
+        if (watching_ && now == seen_)
+            return;
+        clear();
+        seen_ = now;
+        watching_ = true;
+    }
+    void clear() {
+        keys.clear();
+        values.clear();
+        existing.clear();
+        watching_ = false;
+    }
+    // Drops everything when a table grows past its bound (a program walking a large tree).
+    template <class Map>
+    static void bound(Map& map) {
+        if (map.size() >= MAX_ENTRIES)
+            map.clear();
+    }
+
+    // (parent id, sub key as given) -> the key's id, or none when it does not exist.
+    std::unordered_map<std::u16string, std::optional<sqlite3_int64>> keys;
+    // (key id, value name as given) -> the value, or none when it does not exist.
+    std::unordered_map<std::u16string, std::optional<Value>> values;
+    std::unordered_map<sqlite3_int64, bool> existing;
+
+private:
+    static constexpr int WAL_INDEX_REGION = 32768;
+    static constexpr std::uint32_t WAL_INDEX_VERSION = 3007000;
+    static constexpr std::size_t HEADER_WORDS = 24;  // both copies of the 48-byte header
+    static constexpr std::size_t MAX_ENTRIES = 4096;
+
+    const volatile std::uint32_t* header_ = nullptr;
+    std::array<std::uint32_t, HEADER_WORDS> seen_{};
+    bool watching_ = false;
+};
+
+// The cache's key of a name below a key: the id's four 16-bit parts, then the name as given.
+std::u16string cache_key(sqlite3_int64 id, const char16_t* name) {
+    std::u16string key(4, u'\0');
+    const auto bits = static_cast<std::uint64_t>(id);
+    for (int i = 0; i < 4; ++i)
+        key[static_cast<std::size_t>(i)] = static_cast<char16_t>(bits >> (16 * i));
+    if (name)
+        key += name;
+    return key;
+}
+
 std::mutex g_mutex;
 sqlite3* g_db = nullptr;
 std::string g_db_root;
 std::map<HKEY, OpenKey> g_open;
 HKEY g_next_key = 0x100;
+ReadCache g_cache;
 
 bool is_root(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= HKEY_USERS; }
 
@@ -106,6 +198,7 @@ bool execute(const char* sql) {
 }
 
 void close_database() {
+    g_cache.detach();
     if (g_db)
         sqlite3_close_v2(g_db);
     g_db = nullptr;
@@ -124,12 +217,13 @@ sqlite3* database() {
         close_database();
         return nullptr;
     }
-    sqlite3_busy_timeout(g_db, kBusyTimeoutMs);
-    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL") || !execute(kSchema)) {
+    sqlite3_busy_timeout(g_db, BUSY_TIMEOUT_MS);
+    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL") || !execute(SCHEMA)) {
         close_database();
         return nullptr;
     }
     g_db_root = root;
+    g_cache.attach(g_db);
     return g_db;
 }
 
@@ -182,17 +276,34 @@ std::optional<sqlite3_int64> root_key(HKEY key) {
     return id;
 }
 
+// The root's key, through the cache.
+std::optional<sqlite3_int64> cached_root_key(HKEY key) {
+    const std::u16string entry = cache_key(0, nullptr) + static_cast<char16_t>(key & 0xF);
+    if (const auto cached = g_cache.keys.find(entry); cached != g_cache.keys.end())
+        return cached->second;
+    const auto id = root_key(key);
+    if (id)
+        g_cache.keys[entry] = id;
+    return id;
+}
+
 bool key_exists(sqlite3_int64 id) {
+    if (const auto cached = g_cache.existing.find(id); cached != g_cache.existing.end())
+        return cached->second;
     Statement find(g_db, "SELECT 1 FROM keys WHERE id = ?1");
-    return find.bind(1, id).step() == SQLITE_ROW;
+    const bool exists = find.bind(1, id).step() == SQLITE_ROW;
+    ReadCache::bound(g_cache.existing);
+    g_cache.existing[id] = exists;
+    return exists;
 }
 
 // The key a handle stands for; an error code when it does not.
 LONG resolve(HKEY key, sqlite3_int64& id, REGSAM& access) {
     if (!database())
         return ERROR_BADDB;
+    g_cache.revalidate();
     if (is_root(key)) {
-        const auto root = root_key(key);
+        const auto root = cached_root_key(key);
         if (!root)
             return ERROR_BADDB;
         id = *root;
@@ -216,7 +327,7 @@ bool split_sub_key(LPCWSTR sub_key, std::vector<std::u16string>& levels) {
         if (*c == u'\\' || *c == 0) {
             if (!level.empty())
                 levels.push_back(level);
-            if (level.size() > kMaxNameLength)
+            if (level.size() > MAX_NAME_LENGTH)
                 return false;
             level.clear();
             if (*c == 0)
@@ -290,8 +401,28 @@ LONG row_found(int step, LONG missing) {
     return step == SQLITE_DONE ? missing : ERROR_CANTREAD;
 }
 
+// The value of a key through the cache: out points at the value, or at none when it does not
+// exist; an error when it cannot be read.
+LONG find_value(sqlite3_int64 id, LPCWSTR name, const std::optional<Value>*& out) {
+    const std::u16string entry = cache_key(id, name);
+    if (const auto cached = g_cache.values.find(entry); cached != g_cache.values.end()) {
+        out = &cached->second;
+        return ERROR_SUCCESS;
+    }
+    Statement find(g_db, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+    const int step = find.bind(1, id).bind(2, value_folded(name)).step();
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        return ERROR_CANTREAD;
+    std::optional<Value> value;
+    if (step == SQLITE_ROW)
+        value = Value{static_cast<DWORD>(find.integer(0)), find.blob(1)};
+    ReadCache::bound(g_cache.values);
+    out = &(g_cache.values[entry] = std::move(value));
+    return ERROR_SUCCESS;
+}
+
 // The key below id that the levels of sub_key name, or ERROR_FILE_NOT_FOUND.
-LONG find_sub_key(sqlite3_int64& id, LPCWSTR sub_key) {
+LONG find_sub_key_uncached(sqlite3_int64& id, LPCWSTR sub_key) {
     std::vector<std::u16string> levels;
     if (!split_sub_key(sub_key, levels))
         return ERROR_INVALID_PARAMETER;
@@ -302,6 +433,24 @@ LONG find_sub_key(sqlite3_int64& id, LPCWSTR sub_key) {
         id = *child;
     }
     return ERROR_SUCCESS;
+}
+
+LONG find_sub_key(sqlite3_int64& id, LPCWSTR sub_key) {
+    const std::u16string entry = cache_key(id, sub_key);
+    if (const auto cached = g_cache.keys.find(entry); cached != g_cache.keys.end()) {
+        if (!cached->second)
+            return ERROR_FILE_NOT_FOUND;
+        id = *cached->second;
+        return ERROR_SUCCESS;
+    }
+    sqlite3_int64 found = id;
+    const LONG error = find_sub_key_uncached(found, sub_key);
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
+        return error;
+    ReadCache::bound(g_cache.keys);
+    g_cache.keys[entry] = error == ERROR_SUCCESS ? std::optional<sqlite3_int64>(found) : std::nullopt;
+    id = found;
+    return error;
 }
 
 // Every missing level of sub_key below id is created, in one transaction.
@@ -379,13 +528,14 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data
     return on_key(key, [&](sqlite3_int64 id, REGSAM) -> LONG {
         if (data && !size)
             return ERROR_INVALID_PARAMETER;
-        Statement find(g_db, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
-        if (const LONG error = row_found(find.bind(1, id).bind(2, value_folded(name)).step(), ERROR_FILE_NOT_FOUND);
-            error != ERROR_SUCCESS)
+        const std::optional<Value>* value = nullptr;
+        if (const LONG error = find_value(id, name, value); error != ERROR_SUCCESS)
             return error;
+        if (!*value)
+            return ERROR_FILE_NOT_FOUND;
         if (type)
-            *type = static_cast<DWORD>(find.integer(0));
-        return copy_out(find.blob(1), data, size);
+            *type = (*value)->type;
+        return copy_out((*value)->data, data, size);
     });
 }
 
@@ -393,7 +543,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
     return on_key(key, [&](sqlite3_int64 id, REGSAM access) -> LONG {
         if (!(access & KEY_SET_VALUE))
             return ERROR_ACCESS_DENIED;
-        if ((size && !data) || (name && std::char_traits<char16_t>::length(name) > kMaxNameLength))
+        if ((size && !data) || (name && std::char_traits<char16_t>::length(name) > MAX_NAME_LENGTH))
             return ERROR_INVALID_PARAMETER;
         Statement upsert(g_db,
                          "INSERT INTO vals(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"

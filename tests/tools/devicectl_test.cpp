@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/log.h"
+#include "foundation/paths.h"
 #include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/registry.h"
 #include "tests/support/temp_device.h"
 
@@ -106,6 +109,29 @@ TEST(Devicectl, ListDeleteAndRootOption) {
                                        "env -u ORVANE_DEVICE_ROOT ");
     EXPECT_EQ(by_option.code, 0);
     EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Log"}).out, "3\n");
+}
+
+// The log reads its switch from the registry at every call: a switch thrown by another process
+// takes effect at the next call.
+TEST(Devicectl, TheLogFollowsTheSwitchAtTheNextCall) {
+    TempDevice device;
+    const std::u16string name = expand_path(u"%app_name%.txt");
+    const std::string file = device.root() + "/Temp/" + std::string(name.begin(), name.end());
+    for (int round = 0; round < 3; ++round) {
+        log() << "off\n";
+        EXPECT_FALSE(log_enabled());
+        ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"}).code, 0);
+        log() << "on " << round;
+        EXPECT_TRUE(log_enabled());
+        log() << "\n";
+        ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "0"}).code, 0);
+        log() << "dropped\n";
+        EXPECT_FALSE(log_enabled());
+        const std::string text = slurp(file);
+        const std::string expected =
+            std::string("\xff\xfeo\0n\0 \0", 8) + std::string(1, char('0' + round)) + std::string("\0\n\0", 3);
+        EXPECT_EQ(text, expected) << round;
+    }
 }
 
 TEST(Devicectl, ScreenIsReadAndChanged) {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/window.h"
 
 namespace {
