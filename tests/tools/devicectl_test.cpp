@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,6 +58,8 @@ TEST(Devicectl, SetThenGetPrintsTheDataAlone) {
     } cases[] = {
         {"dword", "1", "1\n"},
         {"dword", "0x10", "16\n"},
+        {"dword", "0XfF", "255\n"},
+        {"dword", "010", "10\n"},
         {"dword", "4294967295", "4294967295\n"},
         {"sz", "Default", "Default\n"},
         {"sz", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 world",
@@ -147,39 +150,105 @@ TEST(Devicectl, ScreenIsReadAndChanged) {
     EXPECT_EQ(screen.orientation, 1);
 }
 
+std::vector<std::string> entries_below(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        names.push_back(entry.path().string());
+    return names;
+}
+
+// Every mistake a person can make gets a clear message and a failure, prints nothing on stdout,
+// and changes nothing: not the registry, and no folder that is not a device.
 TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
     TempDevice device;
     devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"});
+    // Folders beside the device: one that is not a device, a device whose registry was never
+    // written, and a device whose registry is damaged.
+    const std::string plain = device.root() + "/Temp/plain";
+    const std::string fresh = device.root() + "/Temp/fresh";
+    const std::string damaged = device.root() + "/Temp/damaged";
+    std::filesystem::create_directories(plain);
+    std::filesystem::create_directories(fresh + "/.system");
+    std::filesystem::create_directories(damaged + "/.system");
+    const std::string garbage(8192, '\x5a');
+    std::ofstream(damaged + "/.system/registry.db", std::ios::binary) << garbage;
+    const std::string long_name(256, 'n');
+    enum Place { DEVICE, PLAIN, FRESH, DAMAGED };
     struct Case {
+        Place place;
         std::vector<std::string> arguments;
         int code;
         std::string message;
     } cases[] = {
-        {{"reg", "get", "HKEY_NOWHERE\\Software", "Log"}, 2, "bad key path"},
-        {{"reg", "get", "Software\\Orvane", "Log"}, 2, "bad key path"},
-        {{"reg", "set", kOrvane, "Log", "qword", "1"}, 2, "unknown type 'qword'"},
-        {{"reg", "set", kOrvane, "Log", "dword", "abc"}, 2, "not a 32-bit unsigned number"},
-        {{"reg", "set", kOrvane, "Log", "dword", "4294967296"}, 2, "not a 32-bit unsigned number"},
-        {{"reg", "set", kOrvane, "Log", "dword", "-1"}, 2, "not a 32-bit unsigned number"},
-        {{"reg", "set", kOrvane, "Blob", "binary", "0g"}, 2, "hex"},
-        {{"reg", "get", kOrvane, "Missing"}, 1, "no value 'Missing'"},
-        {{"reg", "get", kOrvane + "\\Missing", "Log"}, 1, "no key"},
-        {{"reg", "delete", kOrvane, "Missing"}, 1, "no value"},
-        {{"reg", "get", kOrvane}, 2, "usage"},
-        {{"reg", "frobnicate"}, 2, "unknown registry action"},
-        {{"teleport"}, 2, "unknown verb 'teleport'"},
-        {{"screen", "480"}, 2, "usage"},
-        {{"screen", "0", "640"}, 2, "width and height"},
-        {{"screen", "480", "640x"}, 2, "width and height"},
-        {{"screen", "480", "640", "0"}, 2, "dpi"},
-        {{"screen", "480", "640", "192", "4"}, 2, "orientation"},
+        {DEVICE, {"reg", "get", "HKEY_NOWHERE\\Software", "Log"}, 2, "bad key path"},
+        {DEVICE, {"reg", "get", "Software\\Orvane", "Log"}, 2, "bad key path"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "qword", "1"}, 2, "unknown type 'qword'"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "abc"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "4294967296"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "-1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", " 1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "1 "}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "+1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", ""}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x1g"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x-1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x100000000"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "1e3"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", kOrvane, "Blob", "binary", "0g"}, 2, "hex"},
+        {DEVICE, {"reg", "set", kOrvane, "Blob", "binary", "abc"}, 2, "hex"},
+        {DEVICE, {"reg", "set", kOrvane, "Blob", "binary", "+1"}, 2, "hex"},
+        {DEVICE, {"reg", "set", kOrvane + "\\\xff", "Log", "dword", "1"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "set", kOrvane, "Lo\xc0\xa7", "dword", "1"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "set", kOrvane, "Skin", "sz", "\xed\xa0\x80"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "get", kOrvane, "\xef\xbf"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "set", kOrvane, long_name, "dword", "1"}, 1, "invalid name"},
+        {DEVICE, {"reg", "set", kOrvane + "\\" + long_name, "Log", "dword", "1"}, 1, "invalid name"},
+        {DEVICE, {"reg", "get", kOrvane, "Missing"}, 1, "no value 'Missing'"},
+        {DEVICE, {"reg", "get", kOrvane + "\\Missing", "Log"}, 1, "no key"},
+        {DEVICE, {"reg", "delete", kOrvane, "Missing"}, 1, "no value"},
+        {DEVICE, {"reg", "delete", "HKCU"}, 2, "a root key cannot be deleted"},
+        {DEVICE, {"reg", "get", kOrvane}, 2, "usage"},
+        {DEVICE, {"reg", "frobnicate"}, 2, "unknown registry action"},
+        {DEVICE, {"teleport"}, 2, "unknown verb 'teleport'"},
+        {DEVICE, {"screen", "480"}, 2, "usage"},
+        {DEVICE, {"screen", "0", "640"}, 2, "width and height"},
+        {DEVICE, {"screen", "480", "640x"}, 2, "width and height"},
+        {DEVICE, {"screen", "480", "640", "0"}, 2, "dpi"},
+        {DEVICE, {"screen", "480", "640", "192", "4"}, 2, "orientation"},
+        {PLAIN, {"reg", "get", kOrvane, "Log"}, 1, "is not a device"},
+        {PLAIN, {"reg", "list", kOrvane}, 1, "is not a device"},
+        {PLAIN, {"reg", "set", kOrvane, "Log", "dword", "1"}, 1, "is not a device"},
+        {PLAIN, {"screen"}, 1, "is not a device"},
+        {FRESH, {"reg", "get", kOrvane, "Log"}, 1, "no registry yet"},
+        {FRESH, {"reg", "list", "HKCU"}, 1, "no registry yet"},
+        {FRESH, {"reg", "delete", kOrvane, "Log"}, 1, "no registry yet"},
+        {FRESH, {"reg", "delete", kOrvane}, 1, "no registry yet"},
+        {DAMAGED, {"reg", "get", kOrvane, "Log"}, 1, "is damaged"},
+        {DAMAGED, {"reg", "list", kOrvane}, 1, "is damaged"},
+        {DAMAGED, {"reg", "set", kOrvane, "Log", "dword", "1"}, 1, "is damaged"},
+        {DAMAGED, {"reg", "delete", kOrvane}, 1, "is damaged"},
+        {DAMAGED, {"screen", "240", "320"}, 1, "refused"},
     };
     for (const Case& c : cases) {
-        const Result got = devicectl(device, c.arguments);
-        EXPECT_EQ(got.code, c.code) << c.message;
+        std::vector<std::string> arguments = c.arguments;
+        const std::string roots[] = {device.root(), plain, fresh, damaged};
+        arguments.insert(arguments.begin(), {"--root", roots[c.place]});
+        const Result got = devicectl(device, arguments);
+        EXPECT_EQ(got.code, c.code) << c.message << " " << got.err;
         EXPECT_NE(got.err.find(c.message), std::string::npos) << got.err;
         EXPECT_EQ(got.out, "") << c.message;
+        if (c.place == DAMAGED && c.message == "is damaged") {
+            EXPECT_NE(got.err.find(damaged + "/.system/registry.db"), std::string::npos) << got.err;
+        }
     }
+    EXPECT_EQ(entries_below(plain), std::vector<std::string>{});
+    EXPECT_EQ(entries_below(fresh), std::vector<std::string>{fresh + "/.system"});
+    EXPECT_EQ(slurp(damaged + "/.system/registry.db"), garbage);
+    EXPECT_EQ(devicectl(device, {"--root", fresh, "screen"}).out, "480 640 192 0\n");
+    EXPECT_EQ(entries_below(fresh), std::vector<std::string>{fresh + "/.system"});
+    EXPECT_EQ(devicectl(device, {"reg", "list", kOrvane}).out, "Log\tREG_DWORD\t1\n");
+
     const Result no_device = devicectl(device, {"reg", "get", kOrvane, "Log"}, "env -u ORVANE_DEVICE_ROOT ");
     EXPECT_EQ(no_device.code, 2);
     EXPECT_NE(no_device.err.find("ORVANE_DEVICE_ROOT"), std::string::npos);

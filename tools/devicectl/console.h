@@ -6,9 +6,9 @@
 using Arguments = std::vector<std::string>;
 
 // Exit codes: 0 done, 1 the thing asked for does not exist or failed, 2 a usage error.
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
 
 // One verb: "devicectl <name> ...". run gets the arguments after the name.
 struct Verb {

@@ -1,10 +1,12 @@
 #include "tools/devicectl/screen_verb.h"
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "platform/device_screen.h"
+#include "platform/registry.h"
 #include "platform/window.h"
 
 namespace {
@@ -20,29 +22,30 @@ bool parse_in(const std::string& text, int low, int high, int& out) {
 }
 
 int run(const Arguments& arguments) {
-    DeviceScreen screen = device_screen();
+    // A device whose registry was never written has the default screen; reading it creates nothing.
+    DeviceScreen screen = std::filesystem::exists(registry_file()) ? device_screen() : DEFAULT_DEVICE_SCREEN;
     if (arguments.empty()) {
         std::cout << screen.width << ' ' << screen.height << ' ' << screen.dpi << ' ' << screen.orientation << '\n';
-        return kExitOk;
+        return EXIT_OK;
     }
     if (arguments.size() < 2 || arguments.size() > 4)
-        return fail(kExitUsage, "usage: devicectl screen [WIDTH HEIGHT [DPI [ORIENTATION]]]");
+        return fail(EXIT_USAGE, "usage: devicectl screen [WIDTH HEIGHT [DPI [ORIENTATION]]]");
     if (!parse_in(arguments[0], 1, 8192, screen.width) || !parse_in(arguments[1], 1, 8192, screen.height))
-        return fail(kExitUsage, "width and height are whole numbers from 1 to 8192");
+        return fail(EXIT_USAGE, "width and height are whole numbers from 1 to 8192");
     if (arguments.size() > 2 && !parse_in(arguments[2], 1, 2000, screen.dpi))
-        return fail(kExitUsage, "dpi is a whole number from 1 to 2000");
+        return fail(EXIT_USAGE, "dpi is a whole number from 1 to 2000");
     if (arguments.size() > 3 && !parse_in(arguments[3], 0, 3, screen.orientation))
-        return fail(kExitUsage, "orientation is 0, 1, 2 or 3 (0, 90, 180 or 270 degrees)");
+        return fail(EXIT_USAGE, "orientation is 0, 1, 2 or 3 (0, 90, 180 or 270 degrees)");
     if (!device_set_screen(screen))
-        return fail(kExitFailed, "the device registry refused the screen settings");
+        return fail(EXIT_FAILED, "the device registry refused the screen settings");
     // Running programs measure the screen again when told.
     broadcast_device_screen_change();
-    return kExitOk;
+    return EXIT_OK;
 }
 
 }  // namespace
 
-const Verb kScreenVerb = {
+const Verb SCREEN_VERB = {
     "screen",
     "  screen                                    print WIDTH HEIGHT DPI ORIENTATION\n"
     "  screen WIDTH HEIGHT [DPI [ORIENTATION]]   change the device screen and tell the programs\n",
