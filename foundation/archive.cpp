@@ -242,8 +242,12 @@ std::u16string read_text_wide(ByteReader& reader, int max) {
 
 FileRead read_whole_file(std::u16string_view path, ByteBuffer& out) {
     FileStream file(path, 0);
-    if (!file.is_open())
-        return FileInfo(std::u16string(path)).exists() ? FileRead::unreadable : FileRead::missing;
+    if (!file.is_open()) {
+        // Told by the open's own answer: the file may appear (or go) right after it.
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRead::missing
+                                                                              : FileRead::unreadable;
+    }
     const int size = file.size();
     ByteBuffer buffer(size);
     if (file.read(buffer.data(), size) != size)

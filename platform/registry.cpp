@@ -208,11 +208,16 @@ LONG error_of(int result, LONG fallback) {
     }
 }
 
-// Every call of the registry waits for other processes' locks until one deadline, set when the
-// call begins, so that no call waits longer than LOCK_WAIT in all.
-std::chrono::steady_clock::time_point g_deadline;
+// Every call of the registry waits for other processes' locks until one deadline, set when it
+// first finds a lock taken, so that no call waits longer than LOCK_WAIT in all.
+std::optional<std::chrono::steady_clock::time_point> g_deadline;
 
-bool before_deadline() { return std::chrono::steady_clock::now() < g_deadline; }
+bool before_deadline() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!g_deadline)
+        g_deadline = now + LOCK_WAIT;
+    return now < *g_deadline;
+}
 
 int wait_for_lock(void*, int) {
     if (!before_deadline())
@@ -248,7 +253,7 @@ void close_database() {
 // A process that ends normally closes the registry, so that its writes leave the WAL.
 void close_at_exit() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_deadline = std::chrono::steady_clock::now() + LOCK_WAIT;
+    g_deadline.reset();
     close_database();
 }
 
@@ -469,7 +474,7 @@ LONG copy_name(const std::string& utf8, LPWSTR name, LPDWORD length) {
 template <class Call>
 LONG on_key(HKEY key, Call call) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_deadline = std::chrono::steady_clock::now() + LOCK_WAIT;
+    g_deadline.reset();
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     if (const LONG error = resolve(key, id, access); error != ERROR_SUCCESS)
