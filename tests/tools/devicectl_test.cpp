@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,37 @@ TEST(Devicectl, TheLogFollowsTheSwitchAtTheNextCall) {
     }
 }
 
+// A listing keeps one entry a line whatever the names and data hold, and passes no control
+// character (a terminal's escape among them) through.
+TEST(Devicectl, ListingEscapesWhatWouldBreakItsLines) {
+    TempDevice device;
+    struct Case {
+        std::string name;
+        std::string data;
+        std::string line;
+    } cases[] = {
+        {"Tab\there", "a\tb", "Tab\\there\tREG_SZ\ta\\tb\n"},
+        {"Line", "one\ntwo\r\n", "Line\tREG_SZ\tone\\ntwo\\r\\n\n"},
+        {"Esc", "\x1b[31mred\x1b[0m", "Esc\tREG_SZ\t\\x1b[31mred\\x1b[0m\n"},
+        {"Csi",
+         "\xc2\x9b"
+         "2J",
+         "Csi\tREG_SZ\t\\x9b2J\n"},
+        {"Path", "\\Windows\\x.exe", "Path\tREG_SZ\t\\\\Windows\\\\x.exe\n"},
+        {"Plain", "\xd0\x9f \xe2\x82\xac", "Plain\tREG_SZ\t\xd0\x9f \xe2\x82\xac\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane, c.name, "sz", c.data}).code, 0) << c.name;
+        const Result listed = devicectl(device, {"reg", "list", kOrvane});
+        EXPECT_EQ(listed.code, 0);
+        EXPECT_EQ(listed.out, c.line);
+        EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, c.name}).out, c.data + "\n");  // get prints the data
+        devicectl(device, {"reg", "delete", kOrvane, c.name});
+    }
+    ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane + "\\Key\x1b]0;x\x07", "V", "dword", "1"}).code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "list", kOrvane}).out, "Key\\x1b]0;x\\x07\\\n");
+}
+
 TEST(Devicectl, ScreenIsReadAndChanged) {
     TempDevice device;
     EXPECT_EQ(devicectl(device, {"screen"}).out, "480 640 192 0\n");
@@ -157,6 +189,30 @@ std::vector<std::string> entries_below(const std::string& dir) {
     return names;
 }
 
+// A device whose registry has a sound header and 2,000 values under Software\Orvane, with some of
+// the pages that hold them overwritten: a listing meets the damage part way.
+void make_torn_registry(const std::string& root) {
+    std::filesystem::create_directories(root + "/.system");
+    const std::string path = root + "/.system/registry.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* const fill =
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL, UNIQUE(parent, folded));"
+        "CREATE TABLE vals(key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
+        " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, folded));"
+        "INSERT INTO keys VALUES (1, 0, 'HKEY_CURRENT_USER', 'hkey_current_user'), (2, 1, 'Software', 'software'),"
+        " (3, 2, 'Orvane', 'orvane');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+        " INSERT INTO vals SELECT 3, printf('V%04d', i), printf('v%04d', i), 4, x'01000000' FROM n;";
+    ASSERT_EQ(sqlite3_exec(db, fill, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(6 * 4096);
+    const std::string damage(3 * 4096, '\x33');
+    file.write(damage.data(), static_cast<std::streamsize>(damage.size()));
+}
+
 // Every mistake a person can make gets a clear message and a failure, prints nothing on stdout,
 // and changes nothing: not the registry, and no folder that is not a device.
 TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
@@ -172,8 +228,10 @@ TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
     std::filesystem::create_directories(damaged + "/.system");
     const std::string garbage(8192, '\x5a');
     std::ofstream(damaged + "/.system/registry.db", std::ios::binary) << garbage;
+    const std::string torn = device.root() + "/Temp/torn";
+    make_torn_registry(torn);
     const std::string long_name(256, 'n');
-    enum Place { DEVICE, PLAIN, FRESH, DAMAGED };
+    enum Place { DEVICE, PLAIN, FRESH, DAMAGED, TORN };
     struct Case {
         Place place;
         std::vector<std::string> arguments;
@@ -229,17 +287,18 @@ TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
         {DAMAGED, {"reg", "set", kOrvane, "Log", "dword", "1"}, 1, "is damaged"},
         {DAMAGED, {"reg", "delete", kOrvane}, 1, "is damaged"},
         {DAMAGED, {"screen", "240", "320"}, 1, "refused"},
+        {TORN, {"reg", "list", kOrvane}, 1, "is damaged"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
-        const std::string roots[] = {device.root(), plain, fresh, damaged};
+        const std::string roots[] = {device.root(), plain, fresh, damaged, torn};
         arguments.insert(arguments.begin(), {"--root", roots[c.place]});
         const Result got = devicectl(device, arguments);
         EXPECT_EQ(got.code, c.code) << c.message << " " << got.err;
         EXPECT_NE(got.err.find(c.message), std::string::npos) << got.err;
         EXPECT_EQ(got.out, "") << c.message;
-        if (c.place == DAMAGED && c.message == "is damaged") {
-            EXPECT_NE(got.err.find(damaged + "/.system/registry.db"), std::string::npos) << got.err;
+        if (c.message == "is damaged") {
+            EXPECT_NE(got.err.find(roots[c.place] + "/.system/registry.db"), std::string::npos) << got.err;
         }
     }
     EXPECT_EQ(entries_below(plain), std::vector<std::string>{});

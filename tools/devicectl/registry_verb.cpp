@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/little_endian.h"
 #include "platform/registry.h"
 #include "platform/utf8.h"
 
@@ -126,7 +127,7 @@ const char* type_name(DWORD type) {
 std::u16string utf16_of(const std::vector<BYTE>& data) {
     std::u16string text(data.size() / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        text[i] = static_cast<char16_t>(read_le16(data.data() + 2 * i));
     return text;
 }
 
@@ -145,8 +146,7 @@ std::string hex_of(const std::vector<BYTE>& data) {
 // REG_MULTI_SZ separated by ';'.
 std::u16string data_text(DWORD type, const std::vector<BYTE>& data) {
     if (type == REG_DWORD && data.size() == 4)
-        return from_utf8(std::to_string(static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) |
-                                        (static_cast<std::uint32_t>(data[3]) << 24)));
+        return from_utf8(std::to_string(read_le32(data.data())));
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
         const std::u16string text = utf16_of(data);
         return text.substr(0, text.find(u'\0'));
@@ -259,16 +259,16 @@ int parse_data(const std::string& type, const std::string& text, DWORD& registry
         if (!parse_dword(text, value))
             return fail(EXIT_USAGE, "'" + text + "' is not a 32-bit unsigned number (decimal, or hex after 0x)");
         registry_type = REG_DWORD;
-        data = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                static_cast<BYTE>(value >> 24)};
+        data.resize(4);
+        write_le32(data.data(), value);
         return EXIT_OK;
     }
     if (type == "sz") {
         registry_type = REG_SZ;
-        for (const char16_t c : from_utf8(text) + u'\0') {
-            data.push_back(static_cast<BYTE>(c & 0xFF));
-            data.push_back(static_cast<BYTE>(c >> 8));
-        }
+        const std::u16string wide = from_utf8(text) + u'\0';
+        data.resize(wide.size() * 2);
+        for (std::size_t i = 0; i < wide.size(); ++i)
+            write_le16(data.data() + 2 * i, wide[i]);
         return EXIT_OK;
     }
     if (type == "binary") {
