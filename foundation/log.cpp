@@ -115,9 +115,9 @@ std::string_view bool_text(bool value) {
         bool value;
         const char* text;
     };
-    static constexpr Row kRows[] = {{true, "true"}, {false, "false"}, {true, "True"}, {false, "False"},
-                                    {true, "TRUE"}, {false, "FALSE"}, {true, "1"},    {false, "0"}};
-    for (const Row& row : kRows) {
+    static constexpr Row ROWS[] = {{true, "true"}, {false, "false"}, {true, "True"}, {false, "False"},
+                                   {true, "TRUE"}, {false, "FALSE"}, {true, "1"},    {false, "0"}};
+    for (const Row& row : ROWS) {
         if (row.value == value)
             return row.text;
     }

@@ -48,7 +48,7 @@ Result devicectl(const TempDevice& device, const std::vector<std::string>& argum
     return {std::stoi(slurp(base + ".rc")), slurp(base + ".out"), slurp(base + ".err")};
 }
 
-const std::string kOrvane = "HKEY_CURRENT_USER\\Software\\Orvane";
+const std::string ORVANE = "HKEY_CURRENT_USER\\Software\\Orvane";
 
 TEST(Devicectl, SetThenGetPrintsTheDataAlone) {
     TempDevice device;
@@ -69,8 +69,8 @@ TEST(Devicectl, SetThenGetPrintsTheDataAlone) {
         {"binary", "00ff10", "00ff10\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", c.type, c.data}).code, 0) << c.data;
-        const Result got = devicectl(device, {"reg", "get", kOrvane, "log"});
+        EXPECT_EQ(devicectl(device, {"reg", "set", ORVANE, "Log", c.type, c.data}).code, 0) << c.data;
+        const Result got = devicectl(device, {"reg", "get", ORVANE, "log"});
         EXPECT_EQ(got.code, 0);
         EXPECT_EQ(got.out, c.printed);
         EXPECT_EQ(got.err, "");
@@ -79,7 +79,7 @@ TEST(Devicectl, SetThenGetPrintsTheDataAlone) {
 
 TEST(Devicectl, SharesTheRegistryWithThePrograms) {
     TempDevice device;
-    EXPECT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"}).code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "set", ORVANE, "Log", "dword", "1"}).code, 0);
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvane", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     DWORD value = 0;
@@ -91,28 +91,28 @@ TEST(Devicectl, SharesTheRegistryWithThePrograms) {
     const std::u16string skin = u"Blue";
     RegSetValueExW(key, u"Skin", 0, REG_SZ, reinterpret_cast<const BYTE*>(skin.c_str()), 10);
     RegCloseKey(key);
-    EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Skin"}).out, "Blue\n");
+    EXPECT_EQ(devicectl(device, {"reg", "get", ORVANE, "Skin"}).out, "Blue\n");
 }
 
 TEST(Devicectl, ListDeleteAndRootOption) {
     TempDevice device;
-    devicectl(device, {"reg", "set", kOrvane + "\\Brisavel", "Skin", "sz", "Default"});
-    devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "0"});
-    devicectl(device, {"reg", "set", kOrvane, "SIPPreference", "dword", "2"});
+    devicectl(device, {"reg", "set", ORVANE + "\\Brisavel", "Skin", "sz", "Default"});
+    devicectl(device, {"reg", "set", ORVANE, "Log", "dword", "0"});
+    devicectl(device, {"reg", "set", ORVANE, "SIPPreference", "dword", "2"});
     const Result listed = devicectl(device, {"reg", "list", "hkcu\\software\\orvane"});
     EXPECT_EQ(listed.code, 0);
     EXPECT_EQ(listed.out, "Brisavel\\\nLog\tREG_DWORD\t0\nSIPPreference\tREG_DWORD\t2\n");
 
-    EXPECT_EQ(devicectl(device, {"reg", "delete", kOrvane, "Log"}).code, 0);
-    EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Log"}).code, 1);
-    EXPECT_EQ(devicectl(device, {"reg", "delete", kOrvane}).code, 0);
-    EXPECT_EQ(devicectl(device, {"reg", "list", kOrvane + "\\Brisavel"}).code, 1);
+    EXPECT_EQ(devicectl(device, {"reg", "delete", ORVANE, "Log"}).code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "get", ORVANE, "Log"}).code, 1);
+    EXPECT_EQ(devicectl(device, {"reg", "delete", ORVANE}).code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "list", ORVANE + "\\Brisavel"}).code, 1);
 
     // --root instead of the environment.
-    const Result by_option = devicectl(device, {"--root", device.root(), "reg", "set", kOrvane, "Log", "dword", "3"},
+    const Result by_option = devicectl(device, {"--root", device.root(), "reg", "set", ORVANE, "Log", "dword", "3"},
                                        "env -u ORVANE_DEVICE_ROOT ");
     EXPECT_EQ(by_option.code, 0);
-    EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, "Log"}).out, "3\n");
+    EXPECT_EQ(devicectl(device, {"reg", "get", ORVANE, "Log"}).out, "3\n");
 }
 
 // The log reads its switch from the registry at every call: a switch thrown by another process
@@ -124,11 +124,11 @@ TEST(Devicectl, TheLogFollowsTheSwitchAtTheNextCall) {
     for (int round = 0; round < 3; ++round) {
         log() << "off\n";
         EXPECT_FALSE(log_enabled());
-        ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"}).code, 0);
+        ASSERT_EQ(devicectl(device, {"reg", "set", ORVANE, "Log", "dword", "1"}).code, 0);
         log() << "on " << round;
         EXPECT_TRUE(log_enabled());
         log() << "\n";
-        ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "0"}).code, 0);
+        ASSERT_EQ(devicectl(device, {"reg", "set", ORVANE, "Log", "dword", "0"}).code, 0);
         log() << "dropped\n";
         EXPECT_FALSE(log_enabled());
         const std::string text = slurp(file);
@@ -158,15 +158,15 @@ TEST(Devicectl, ListingEscapesWhatWouldBreakItsLines) {
         {"Plain", "\xd0\x9f \xe2\x82\xac", "Plain\tREG_SZ\t\xd0\x9f \xe2\x82\xac\n"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane, c.name, "sz", c.data}).code, 0) << c.name;
-        const Result listed = devicectl(device, {"reg", "list", kOrvane});
+        ASSERT_EQ(devicectl(device, {"reg", "set", ORVANE, c.name, "sz", c.data}).code, 0) << c.name;
+        const Result listed = devicectl(device, {"reg", "list", ORVANE});
         EXPECT_EQ(listed.code, 0);
         EXPECT_EQ(listed.out, c.line);
-        EXPECT_EQ(devicectl(device, {"reg", "get", kOrvane, c.name}).out, c.data + "\n");  // get prints the data
-        devicectl(device, {"reg", "delete", kOrvane, c.name});
+        EXPECT_EQ(devicectl(device, {"reg", "get", ORVANE, c.name}).out, c.data + "\n");  // get prints the data
+        devicectl(device, {"reg", "delete", ORVANE, c.name});
     }
-    ASSERT_EQ(devicectl(device, {"reg", "set", kOrvane + "\\Key\x1b]0;x\x07", "V", "dword", "1"}).code, 0);
-    EXPECT_EQ(devicectl(device, {"reg", "list", kOrvane}).out, "Key\\x1b]0;x\\x07\\\n");
+    ASSERT_EQ(devicectl(device, {"reg", "set", ORVANE + "\\Key\x1b]0;x\x07", "V", "dword", "1"}).code, 0);
+    EXPECT_EQ(devicectl(device, {"reg", "list", ORVANE}).out, "Key\\x1b]0;x\\x07\\\n");
 }
 
 TEST(Devicectl, ScreenIsReadAndChanged) {
@@ -217,7 +217,7 @@ void make_torn_registry(const std::string& root) {
 // and changes nothing: not the registry, and no folder that is not a device.
 TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
     TempDevice device;
-    devicectl(device, {"reg", "set", kOrvane, "Log", "dword", "1"});
+    devicectl(device, {"reg", "set", ORVANE, "Log", "dword", "1"});
     // Folders beside the device: one that is not a device, a device whose registry was never
     // written, and a device whose registry is damaged.
     const std::string plain = device.root() + "/Temp/plain";
@@ -240,33 +240,33 @@ TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
     } cases[] = {
         {DEVICE, {"reg", "get", "HKEY_NOWHERE\\Software", "Log"}, 2, "bad key path"},
         {DEVICE, {"reg", "get", "Software\\Orvane", "Log"}, 2, "bad key path"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "qword", "1"}, 2, "unknown type 'qword'"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "abc"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "4294967296"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "-1"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", " 1"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "1 "}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "+1"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", ""}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x1g"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x-1"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "0x100000000"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Log", "dword", "1e3"}, 2, "not a 32-bit unsigned number"},
-        {DEVICE, {"reg", "set", kOrvane, "Blob", "binary", "0g"}, 2, "hex"},
-        {DEVICE, {"reg", "set", kOrvane, "Blob", "binary", "abc"}, 2, "hex"},
-        {DEVICE, {"reg", "set", kOrvane, "Blob", "binary", "+1"}, 2, "hex"},
-        {DEVICE, {"reg", "set", kOrvane + "\\\xff", "Log", "dword", "1"}, 2, "not valid UTF-8"},
-        {DEVICE, {"reg", "set", kOrvane, "Lo\xc0\xa7", "dword", "1"}, 2, "not valid UTF-8"},
-        {DEVICE, {"reg", "set", kOrvane, "Skin", "sz", "\xed\xa0\x80"}, 2, "not valid UTF-8"},
-        {DEVICE, {"reg", "get", kOrvane, "\xef\xbf"}, 2, "not valid UTF-8"},
-        {DEVICE, {"reg", "set", kOrvane, long_name, "dword", "1"}, 1, "invalid name"},
-        {DEVICE, {"reg", "set", kOrvane + "\\" + long_name, "Log", "dword", "1"}, 1, "invalid name"},
-        {DEVICE, {"reg", "get", kOrvane, "Missing"}, 1, "no value 'Missing'"},
-        {DEVICE, {"reg", "get", kOrvane + "\\Missing", "Log"}, 1, "no key"},
-        {DEVICE, {"reg", "delete", kOrvane, "Missing"}, 1, "no value"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "qword", "1"}, 2, "unknown type 'qword'"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "abc"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "4294967296"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "-1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", " 1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "1 "}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "+1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", ""}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "0x"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "0x1g"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "0x-1"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "0x100000000"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Log", "dword", "1e3"}, 2, "not a 32-bit unsigned number"},
+        {DEVICE, {"reg", "set", ORVANE, "Blob", "binary", "0g"}, 2, "hex"},
+        {DEVICE, {"reg", "set", ORVANE, "Blob", "binary", "abc"}, 2, "hex"},
+        {DEVICE, {"reg", "set", ORVANE, "Blob", "binary", "+1"}, 2, "hex"},
+        {DEVICE, {"reg", "set", ORVANE + "\\\xff", "Log", "dword", "1"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "set", ORVANE, "Lo\xc0\xa7", "dword", "1"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "set", ORVANE, "Skin", "sz", "\xed\xa0\x80"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "get", ORVANE, "\xef\xbf"}, 2, "not valid UTF-8"},
+        {DEVICE, {"reg", "set", ORVANE, long_name, "dword", "1"}, 1, "invalid name"},
+        {DEVICE, {"reg", "set", ORVANE + "\\" + long_name, "Log", "dword", "1"}, 1, "invalid name"},
+        {DEVICE, {"reg", "get", ORVANE, "Missing"}, 1, "no value 'Missing'"},
+        {DEVICE, {"reg", "get", ORVANE + "\\Missing", "Log"}, 1, "no key"},
+        {DEVICE, {"reg", "delete", ORVANE, "Missing"}, 1, "no value"},
         {DEVICE, {"reg", "delete", "HKCU"}, 2, "a root key cannot be deleted"},
-        {DEVICE, {"reg", "get", kOrvane}, 2, "usage"},
+        {DEVICE, {"reg", "get", ORVANE}, 2, "usage"},
         {DEVICE, {"reg", "frobnicate"}, 2, "unknown registry action"},
         {DEVICE, {"teleport"}, 2, "unknown verb 'teleport'"},
         {DEVICE, {"screen", "480"}, 2, "usage"},
@@ -274,20 +274,20 @@ TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
         {DEVICE, {"screen", "480", "640x"}, 2, "width and height"},
         {DEVICE, {"screen", "480", "640", "0"}, 2, "dpi"},
         {DEVICE, {"screen", "480", "640", "192", "4"}, 2, "orientation"},
-        {PLAIN, {"reg", "get", kOrvane, "Log"}, 1, "is not a device"},
-        {PLAIN, {"reg", "list", kOrvane}, 1, "is not a device"},
-        {PLAIN, {"reg", "set", kOrvane, "Log", "dword", "1"}, 1, "is not a device"},
+        {PLAIN, {"reg", "get", ORVANE, "Log"}, 1, "is not a device"},
+        {PLAIN, {"reg", "list", ORVANE}, 1, "is not a device"},
+        {PLAIN, {"reg", "set", ORVANE, "Log", "dword", "1"}, 1, "is not a device"},
         {PLAIN, {"screen"}, 1, "is not a device"},
-        {FRESH, {"reg", "get", kOrvane, "Log"}, 1, "no registry yet"},
+        {FRESH, {"reg", "get", ORVANE, "Log"}, 1, "no registry yet"},
         {FRESH, {"reg", "list", "HKCU"}, 1, "no registry yet"},
-        {FRESH, {"reg", "delete", kOrvane, "Log"}, 1, "no registry yet"},
-        {FRESH, {"reg", "delete", kOrvane}, 1, "no registry yet"},
-        {DAMAGED, {"reg", "get", kOrvane, "Log"}, 1, "is damaged"},
-        {DAMAGED, {"reg", "list", kOrvane}, 1, "is damaged"},
-        {DAMAGED, {"reg", "set", kOrvane, "Log", "dword", "1"}, 1, "is damaged"},
-        {DAMAGED, {"reg", "delete", kOrvane}, 1, "is damaged"},
+        {FRESH, {"reg", "delete", ORVANE, "Log"}, 1, "no registry yet"},
+        {FRESH, {"reg", "delete", ORVANE}, 1, "no registry yet"},
+        {DAMAGED, {"reg", "get", ORVANE, "Log"}, 1, "is damaged"},
+        {DAMAGED, {"reg", "list", ORVANE}, 1, "is damaged"},
+        {DAMAGED, {"reg", "set", ORVANE, "Log", "dword", "1"}, 1, "is damaged"},
+        {DAMAGED, {"reg", "delete", ORVANE}, 1, "is damaged"},
         {DAMAGED, {"screen", "240", "320"}, 1, "refused"},
-        {TORN, {"reg", "list", kOrvane}, 1, "is damaged"},
+        {TORN, {"reg", "list", ORVANE}, 1, "is damaged"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -306,12 +306,12 @@ TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
     EXPECT_EQ(slurp(damaged + "/.system/registry.db"), garbage);
     EXPECT_EQ(devicectl(device, {"--root", fresh, "screen"}).out, "480 640 192 0\n");
     EXPECT_EQ(entries_below(fresh), std::vector<std::string>{fresh + "/.system"});
-    EXPECT_EQ(devicectl(device, {"reg", "list", kOrvane}).out, "Log\tREG_DWORD\t1\n");
+    EXPECT_EQ(devicectl(device, {"reg", "list", ORVANE}).out, "Log\tREG_DWORD\t1\n");
 
-    const Result no_device = devicectl(device, {"reg", "get", kOrvane, "Log"}, "env -u ORVANE_DEVICE_ROOT ");
+    const Result no_device = devicectl(device, {"reg", "get", ORVANE, "Log"}, "env -u ORVANE_DEVICE_ROOT ");
     EXPECT_EQ(no_device.code, 2);
     EXPECT_NE(no_device.err.find("ORVANE_DEVICE_ROOT"), std::string::npos);
-    const Result bad_root = devicectl(device, {"--root", device.root() + "/none", "reg", "get", kOrvane, "Log"});
+    const Result bad_root = devicectl(device, {"--root", device.root() + "/none", "reg", "get", ORVANE, "Log"});
     EXPECT_EQ(bad_root.code, 1);
     EXPECT_NE(bad_root.err.find("not a folder"), std::string::npos);
 }

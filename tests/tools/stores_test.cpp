@@ -222,12 +222,12 @@ std::mt19937& random_source() {
     return source;
 }
 
-// Starts a process, kills it with SIGKILL after a random moment within max_ms, and answers
+// Starts a process, kills it with SIGKILL after a random moment within max_us, and answers
 // whether it ended on its own with success first.
-bool killed_at_random(const std::vector<std::string>& arguments, int max_ms) {
+bool killed_at_random(const std::vector<std::string>& arguments, long max_us) {
     const pid_t pid = spawn(arguments);
     std::this_thread::sleep_for(
-        std::chrono::microseconds(std::uniform_int_distribution<int>(0, max_ms * 1000)(random_source())));
+        std::chrono::microseconds(std::uniform_int_distribution<long>(0, max_us)(random_source())));
     kill(pid, SIGKILL);
     return wait_for(pid) == 0;
 }
@@ -238,10 +238,16 @@ TEST(Stores, RegistrySetKilledAtRandomKeepsWhatItReported) {
     TempDevice device;
     ASSERT_EQ(run({ORV_DEVICECTL, "reg", "set", ORVANE, "Log", "dword", "0"}), 0);
     const std::string key = ORVANE + "\\Kill";
-    std::vector<int> reported;
-    for (int i = 0; i < 100; ++i) {
+    // Killed within one and a half times of what a whole run takes here, so that some runs end
+    // first and most are cut somewhere inside.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run({ORV_DEVICECTL, "reg", "set", key, "V0", "dword", "0"}), 0);
+    const long window =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() * 3 / 2;
+    std::vector<int> reported = {0};
+    for (int i = 1; i <= 100; ++i) {
         if (killed_at_random({ORV_DEVICECTL, "reg", "set", key, "V" + std::to_string(i), "dword", std::to_string(i)},
-                             40))
+                             window))
             reported.push_back(i);
         if (i % 10 == 9) {
             ASSERT_EQ(integrity(registry_file()), "ok") << i;
@@ -253,8 +259,8 @@ TEST(Stores, RegistrySetKilledAtRandomKeepsWhatItReported) {
         const auto found = values.find("V" + std::to_string(i));
         EXPECT_EQ(found == values.end() ? "missing" : found->second, std::to_string(i));
     }
-    EXPECT_FALSE(reported.empty());
-    EXPECT_LT(reported.size(), 100u);
+    EXPECT_GT(reported.size(), 1u);
+    EXPECT_LT(reported.size(), 101u);
 }
 
 std::vector<unsigned char> bytes_of(const std::string& path) {
@@ -278,7 +284,7 @@ TEST(Stores, WholeFileWriterKilledAtRandomLeavesOneWholeVersion) {
     std::uint32_t last_reported = 0;
     for (int i = 0; i < 100; ++i) {
         std::filesystem::remove(target + ".done");
-        killed_at_random({ORV_STORE_WRITER, "\\Temp\\pages.db", "A", "5"}, 30);
+        killed_at_random({ORV_STORE_WRITER, "\\Temp\\pages.db", "A", "5"}, 30000);
         const std::vector<std::uint32_t> versions = reported_versions(target + ".done");
         if (!versions.empty())
             last_reported = versions.back();
