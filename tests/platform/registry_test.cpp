@@ -287,6 +287,32 @@ TEST(Registry, AChangeByAnotherWriterIsSeenByTheNextRead) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvane", 0, KEY_READ, &reopened), ERROR_FILE_NOT_FOUND);
 }
 
+// A key that cannot be looked at is not a deleted key: with the table of keys gone from the
+// database, calls on an open handle report the database unreadable, and work again once it is
+// back.
+TEST(Registry, AKeyThatCannotBeReadIsNotReportedDeleted) {
+    TempDevice device;
+    TestKey key(u"Software\\Orvane");
+    ASSERT_EQ(set_dword(key.key, u"Log", 1), ERROR_SUCCESS);
+    const auto sql = [&](const char* statement) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((device.root() + "/.system/registry.db").c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(other);
+    };
+    sql("ALTER TABLE keys RENAME TO hidden");
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key.key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              static_cast<LONG>(ERROR_CANTREAD));
+    EXPECT_EQ(set_dword(key.key, u"Log", 3), static_cast<LONG>(ERROR_CANTREAD));
+    HKEY opened = 0;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvane", 0, KEY_READ, &opened),
+              static_cast<LONG>(ERROR_CANTREAD));
+    sql("ALTER TABLE hidden RENAME TO keys");
+    EXPECT_EQ(read_dword(key.key, u"Log"), 1u);
+}
+
 TEST(Registry, AnUnreadableDatabaseIsReportedAndKept) {
     TempDevice device;
     const std::string garbage(4096, '\x5a');
