@@ -3,8 +3,6 @@
 // a language ICU has no data for gets the built-in US English, not ICU's default.
 #include "platform/locale_data.h"
 
-#include "platform/locale.h"
-
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
@@ -21,6 +19,8 @@
 #include <set>
 #include <string_view>
 #include <vector>
+
+#include "platform/locale.h"
 
 namespace {
 
@@ -264,7 +264,8 @@ std::u16string date_picture(icu::DateFormat::EStyle style, const icu::Locale& lo
 }
 
 std::u16string time_picture(const icu::Locale& locale) {
-    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
     return pattern_of(format.get());
 }
 
@@ -385,8 +386,7 @@ std::optional<LocaleData> icu_locale_data(const LanguageCode& code) {
     const std::string_view country = locale.getCountry();
     data.iso_country = std::u16string(country.begin(), country.end());
     data.days = read_days(symbols, icu::DateFormatSymbols::STANDALONE);
-    data.date_days =
-        dates_use_standalone_days(locale) ? data.days : read_days(symbols, icu::DateFormatSymbols::FORMAT);
+    data.date_days = dates_use_standalone_days(locale) ? data.days : read_days(symbols, icu::DateFormatSymbols::FORMAT);
     data.months = read_months(symbols, icu::DateFormatSymbols::STANDALONE);
     data.format_months = read_months(symbols, icu::DateFormatSymbols::FORMAT);
     read_marks(locale, symbols, data);

@@ -125,18 +125,17 @@ TEST(Locale, EveryLanguageWritesItsOwnTexts) {
                                      {0x040B, 0, &afternoon, u"13.05.09"},
                                      {0x0404, TIME_NOSECONDS, &afternoon, u"\u4e0b\u53481:05"},
                                  });
-    expect_texts(GetDateFormatW,
-                 {
-                     {0x040B, DATE_SHORTDATE, &march, u"2.3.2008"},
-                     {0x040B, DATE_LONGDATE, &march, u"sunnuntai 2. maaliskuuta 2008"},
-                     {0x040E, DATE_SHORTDATE, &march, u"2008. 03. 02."},
-                     {0x0411, DATE_LONGDATE, &march, u"2008\u5e743\u67082\u65e5\u65e5\u66dc\u65e5"},
-                     {0x0408, DATE_LONGDATE, &afternoon,
-                      u"\u03a3\u03ac\u03b2\u03b2\u03b1\u03c4\u03bf 26 "
-                      u"\u0394\u03b5\u03ba\u03b5\u03bc\u03b2\u03c1\u03af\u03bf\u03c5 2026"},
-                     {0x0426, DATE_LONGDATE, &march, u"sv\u0113tdiena, 2008. gada 2. marts"},
-                     {0x0C09, DATE_SHORTDATE, &march, u"2/3/2008"},
-                 });
+    expect_texts(GetDateFormatW, {
+                                     {0x040B, DATE_SHORTDATE, &march, u"2.3.2008"},
+                                     {0x040B, DATE_LONGDATE, &march, u"sunnuntai 2. maaliskuuta 2008"},
+                                     {0x040E, DATE_SHORTDATE, &march, u"2008. 03. 02."},
+                                     {0x0411, DATE_LONGDATE, &march, u"2008\u5e743\u67082\u65e5\u65e5\u66dc\u65e5"},
+                                     {0x0408, DATE_LONGDATE, &afternoon,
+                                      u"\u03a3\u03ac\u03b2\u03b2\u03b1\u03c4\u03bf 26 "
+                                      u"\u0394\u03b5\u03ba\u03b5\u03bc\u03b2\u03c1\u03af\u03bf\u03c5 2026"},
+                                     {0x0426, DATE_LONGDATE, &march, u"sv\u0113tdiena, 2008. gada 2. marts"},
+                                     {0x0C09, DATE_SHORTDATE, &march, u"2/3/2008"},
+                                 });
     struct InfoCase {
         LANGID language;
         LCTYPE type;
@@ -211,8 +210,8 @@ TEST(Locale, CaseMappingCoversNonAsciiLetters) {
         {u"\u0491\u04e9", u"\u0490\u04e8"},              // Cyrillic beyond the basic block
         {u"\u00d7\u00f7\u00df", u"\u00d7\u00f7\u00df"},  // no case
         {u"\u0180\u1f00\ua641\u2c30\u2c81\uff41", u"\u0243\u1f08\ua640\u2c00\u2c80\uff21"},  // other scripts
-        {u"\U00010428x\U0001044f", u"\U00010400X\U00010427"},  // beyond the basic plane
-        {u"\xd801", u"\xd801"},                                 // a lone surrogate stays
+        {u"\U00010428x\U0001044f", u"\U00010400X\U00010427"},                                // beyond the basic plane
+        {u"\xd801", u"\xd801"},                                                              // a lone surrogate stays
     };
     for (const Case& c : cases) {
         std::u16string text = c.lower;
