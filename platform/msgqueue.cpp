@@ -132,11 +132,11 @@ HANDLE fail_create(DWORD error) {
     return 0;
 }
 
-std::atomic<unsigned> unnamed_count{0};
+std::atomic<unsigned> g_unnamed{0};
 
 // A queue of this process only: removed from the host's names at once.
 HANDLE open_unnamed(const std::string& prefix, mq_attr& attributes, bool reader) {
-    const std::string host_name = prefix + std::to_string(getpid()) + "-" + std::to_string(unnamed_count++);
+    const std::string host_name = prefix + std::to_string(getpid()) + "-" + std::to_string(g_unnamed++);
     const mqd_t queue = mq_open(host_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600, &attributes);
     if (queue == static_cast<mqd_t>(-1))
         return fail_create(error_of(errno));
