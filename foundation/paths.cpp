@@ -223,6 +223,7 @@ FileInfo::FileInfo(const std::u16string& searched) : path(searched) {
 }
 
 bool find_installed_app(const std::u16string& app, const std::u16string& file, std::u16string& out) {
+    out.clear();  // a failed read leaves out as it was
     registry_get_string(u"HKEY_LOCAL_MACHINE\\Software\\Apps\\" + app, u"InstallDir", out);
     if (out.empty())
         return false;
