@@ -164,7 +164,7 @@ TEST(Processes, OpenProcessWatchesAnyProcess) {
     ASSERT_NE(opened, 0u);
     char16_t path[64];
     const DWORD length = GetModuleFileNameW(opened, path, 64);
-    EXPECT_EQ(std::u16string(path, length), kChildPath);
+    EXPECT_EQ(std::u16string(path, length), CHILD_PATH);
     EXPECT_EQ(WaitForSingleObject(opened, 20000), WAIT_OBJECT_0);
     CloseHandle(opened);
     CloseHandle(started);
