@@ -85,31 +85,17 @@ const PhonePictures PHONE_PICTURES[] = {
 };
 
 const LocaleData& english_us() {
-    static const LocaleData data{
-        u"English",
-        u"English",
-        u"en",
-        u"US",
-        {{u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday", u"Sunday"},
-         {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"}},
-        {{u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday", u"Sunday"},
-         {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"}},
-        {{u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
-          u"November", u"December"},
-         {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"}},
-        {{u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
-          u"November", u"December"},
-         {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"}},
-        u"M/d/yyyy",
-        u"dddd, MMMM d, yyyy",
-        u"h:mm:ss tt",
-        u"AM",
-        u"PM",
-        u"A.D.",
-        u".",
-        u",",
-        u"6",
-    };
+    static const LocaleData data = [] {
+        const DayNames days{{u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday", u"Sunday"},
+                            {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"}};
+        const MonthNames months{
+            {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
+             u"November", u"December"},
+            {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"}};
+        return LocaleData{
+            u"English",    u"English", u"en", u"US",   days, days, months, months, u"M/d/yyyy", u"dddd, MMMM d, yyyy",
+            u"h:mm:ss tt", u"AM",      u"PM", u"A.D.", u".", u",", u"6"};
+    }();
     return data;
 }
 
