@@ -52,6 +52,7 @@ TEST(Locale, UserLanguageFromTheEnvironment) {
         {nullptr, nullptr, "lv_LV.UTF-8", 0x0426},
         {nullptr, nullptr, "pt_BR.UTF-8", 0x0416},
         {nullptr, nullptr, "pt_PT.UTF-8", 0x0816},
+        {nullptr, nullptr, "iw_IL.UTF-8", 0x040D},  // the old code of Hebrew
         {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", 0x040C},
         {"uk_UA.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", 0x0422},
         {"", "", "it_IT.UTF-8", 0x0410},
