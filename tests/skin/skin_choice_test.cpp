@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "foundation/conversions.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
@@ -10,6 +14,28 @@
 namespace {
 
 const std::u16string key = u"HKEY_CURRENT_USER\\Software\\Orvane\\Brisavel";
+
+// Names the user's locale while it lives (LC_ALL outranks LC_MESSAGES and LANG) and puts the
+// host's setting back afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* locale) {
+        if (const char* old = std::getenv("LC_ALL"))
+            saved_ = old;
+        setenv("LC_ALL", locale, 1);
+    }
+    ~ScopedLocale() {
+        if (saved_)
+            setenv("LC_ALL", saved_->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
 
 // The program folder of the test process holds the language files and skins/bin.
 class SkinChoice : public SkinFixture {
@@ -31,19 +57,41 @@ protected:
         return out;
     }
     std::u16string app;
+    ScopedLocale locale_{"en_US.UTF-8"};
 };
 
 TEST_F(SkinChoice, LanguageFallsBackThroughTheCandidates) {
     put(u"english.lng", "Cancel=Cancel\n");
     put(u"zulu.lng", "Cancel=Khansela\n");
     ASSERT_TRUE(load_current_language(properties, u"Brisavel"));
-    // No registry value: the user's language (English here) or "english" after it.
+    // No registry value: the user's language, English here.
     EXPECT_EQ(to_lower(properties.file_name), u"%app_path%/english.lng");
     ASSERT_TRUE(registry_set_string(key, u"Language", u"zulu"));
     ASSERT_TRUE(load_current_language(properties, u"Brisavel"));
     EXPECT_EQ(properties.translate(u"Cancel"), u"Khansela");
     EXPECT_EQ(remembered(u"Language"), u"zulu") << "loading writes nothing";
     EXPECT_TRUE(has_several_languages());
+}
+
+TEST_F(SkinChoice, WithoutAChoiceTheUsersLanguageComesBeforeEnglish) {
+    put(u"english.lng", "Cancel=Cancel\n");
+    put(u"german.lng", "Cancel=Abbrechen\n");
+    struct Case {
+        const char* locale;
+        const char16_t* loaded;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", u"%app_path%/german.lng"},
+        {"de_AT", u"%app_path%/german.lng"},
+        {"en_GB.UTF-8", u"%app_path%/english.lng"},
+        {"fr_FR.UTF-8", u"%app_path%/english.lng"},  // no file of the user's language
+        {"C", u"%app_path%/english.lng"},
+    };
+    for (const Case& c : cases) {
+        const ScopedLocale locale(c.locale);
+        ASSERT_TRUE(load_current_language(properties, u"Brisavel")) << c.locale;
+        EXPECT_EQ(to_lower(properties.file_name), c.loaded) << c.locale;
+    }
 }
 
 TEST_F(SkinChoice, NoLanguageFileFails) { EXPECT_FALSE(load_current_language(properties, u"Brisavel")); }
