@@ -171,7 +171,7 @@ TEST(SkinFile, DeepChainsAndWideSharingAreRefused) {
     const std::uint32_t name = deep.text(u"Deep");
     const std::uint32_t top = deep.entry(name, SkinBytes::Attrs{}, 1);
     std::uint32_t parent = top + 12;
-    for (std::uint32_t i = 0; i < skin_format::max_depth + 1; ++i) {
+    for (std::uint32_t i = 0; i < skin_format::MAX_DEPTH + 1; ++i) {
         const std::uint32_t child = deep.node(SkinBytes::Attrs{}, 1);
         deep.set_child(parent, 0, child);
         parent = child;
@@ -286,9 +286,9 @@ std::string broken_promise(const SkinFile& f) {
         todo.pop_back();
         if (!seen.insert(node.offset).second)
             continue;
-        if (std::uint64_t{node.offset} + skin_format::node_fixed_size + 4 * f.child_count(node) > f.size())
+        if (std::uint64_t{node.offset} + skin_format::NODE_FIXED_SIZE + 4 * f.child_count(node) > f.size())
             return "a node or its child list runs past the end";
-        for (std::size_t k = 0; k < attr_kind_count; ++k) {
+        for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k) {
             const auto kind = static_cast<AttrKind>(k);
             std::u16string_view previous;
             for (std::size_t i = 0; i < f.attribute_count(node, kind); ++i) {
