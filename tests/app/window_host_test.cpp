@@ -21,19 +21,10 @@ public:
     }
     void render(RenderSurface& target) override { rendered.push_back(target.size()); }
     void request_redraw() override { ++redraw_requests; }
-    bool key_event(const KeyEvent& event) override {
-        keys.push_back(event);
-        return true;
-    }
-    bool char_event(const std::u16string& character) override {
-        chars.push_back(character);
-        return true;
-    }
-    bool mouse_button(const PointerEvent& event) override {
-        buttons.push_back(event);
-        return true;
-    }
-    void mouse_move(const PointerEvent& event) override { moves.push_back(event); }
+    bool key_event(const KeyEvent& event) override { return input.key_event(event); }
+    bool char_event(const std::u16string& character) override { return input.char_event(character); }
+    bool mouse_button(const PointerEvent& event) override { return input.mouse_button(event); }
+    void mouse_move(const PointerEvent& event) override { input.mouse_move(event); }
     bool forms_empty() const override { return true; }
     void take_background(const Surface565& picture) override { backgrounds.push_back({picture.width, picture.height}); }
     ApplicationListener* get_listener() const override { return listener; }
@@ -44,29 +35,18 @@ public:
     int redraw_requests = 0;
     std::vector<Point> rendered;
     std::vector<Point> backgrounds;
-    std::vector<KeyEvent> keys;
-    std::vector<std::u16string> chars;
-    std::vector<PointerEvent> buttons;
-    std::vector<PointerEvent> moves;
+    RecordingForm input;  // what reached the owner, recorded as a form records it
 };
 
-class OwnedHost : public testing::Test {
+class OwnedHost : public WindowHostTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(Application::instance(), nullptr) << "the host must not need an Application";
         host_ = std::make_unique<GameBase>(owner_, u"OwnedHost");
         ASSERT_NE(window(), 0u);
     }
-    HWND window() const { return host_->main_window(); }
-    LRESULT send(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
-        return SendMessageW(window(), message, wparam, lparam);
-    }
-    void run_queued() {
-        PostQuitMessage(0);
-        host_->run_loop();
-    }
+    GameBase& host() override { return *host_; }
 
-    TempDevice device_;
     RecordingOwner owner_;
     std::unique_ptr<GameBase> host_;
 };
@@ -78,15 +58,15 @@ TEST_F(OwnedHost, InputReachesTheOwner) {
     send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
     send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(11, 21));
     ReleaseCapture();
-    ASSERT_EQ(owner_.keys.size(), 2u);
-    EXPECT_EQ(owner_.keys[0].key, KeyCode::Q);
-    EXPECT_EQ(owner_.keys[1].key, KeyCode::CallMake);
-    EXPECT_EQ(owner_.chars, std::vector<std::u16string>{u"a"});
-    ASSERT_EQ(owner_.buttons.size(), 2u);
-    EXPECT_TRUE(owner_.buttons[0].down);
-    EXPECT_TRUE(owner_.buttons[1].cancelled);
-    ASSERT_EQ(owner_.moves.size(), 1u);
-    EXPECT_EQ(owner_.moves[0].x, 11);
+    ASSERT_EQ(owner_.input.keys.size(), 2u);
+    EXPECT_EQ(owner_.input.keys[0].key, KeyCode::Q);
+    EXPECT_EQ(owner_.input.keys[1].key, KeyCode::CallMake);
+    EXPECT_EQ(owner_.input.chars, std::vector<std::u16string>{u"a"});
+    ASSERT_EQ(owner_.input.buttons.size(), 2u);
+    EXPECT_TRUE(owner_.input.buttons[0].down);
+    EXPECT_TRUE(owner_.input.buttons[1].cancelled);
+    ASSERT_EQ(owner_.input.moves.size(), 1u);
+    EXPECT_EQ(owner_.input.moves[0].x, 11);
 }
 
 TEST_F(OwnedHost, FramesTicksAndPaintsGoToTheOwner) {
@@ -94,7 +74,7 @@ TEST_F(OwnedHost, FramesTicksAndPaintsGoToTheOwner) {
     ASSERT_EQ(owner_.ticks.size(), 1u);
     EXPECT_GE(owner_.ticks[0], 0.001);
     EXPECT_LE(owner_.ticks[0], 0.1);
-    host_->frame();  // no display: a step without a picture
+    host().frame();  // no display: a step without a picture
     EXPECT_EQ(owner_.ticks.size(), 2u);
     EXPECT_TRUE(owner_.rendered.empty());
     InvalidateRect(window(), nullptr, FALSE);
@@ -102,13 +82,13 @@ TEST_F(OwnedHost, FramesTicksAndPaintsGoToTheOwner) {
     ASSERT_FALSE(owner_.rendered.empty());
     EXPECT_EQ(owner_.rendered.back(), (Point{480, 640}));
 
-    host_->set_windowed(false);
-    host_->set_fullscreen(0);  // nothing shown yet: the owner gets the screen picture
-    ASSERT_NE(host_->current_display(), nullptr);
+    host().set_windowed(false);
+    host().set_fullscreen(0);  // nothing shown yet: the owner gets the screen picture
+    ASSERT_NE(host().current_display(), nullptr);
     EXPECT_EQ(owner_.redraw_requests, 2);
     EXPECT_EQ(owner_.backgrounds, std::vector<Point>{(Point{480, 640})});
     const std::size_t painted = owner_.rendered.size();
-    host_->frame();
+    host().frame();
     EXPECT_EQ(owner_.rendered.size(), painted + 1);
     EXPECT_GT(owner_.redraw_questions, 0);
 }
@@ -138,7 +118,7 @@ TEST_F(OwnedHost, WindowEventsAndCommandLinesGoToTheOwnersListener) {
     listener.consume_keys = true;
     send(WM_KEYDOWN, 'Q', 0);
     EXPECT_EQ(listener.keys.size(), 1u);
-    EXPECT_TRUE(owner_.keys.empty()) << "a key the listener takes stays with it";
+    EXPECT_TRUE(owner_.input.keys.empty()) << "a key the listener takes stays with it";
     owner_.listener = nullptr;
 }
 
@@ -157,10 +137,7 @@ public:
     std::u16string text;
 };
 
-class EditFocusHolder : public AppTest {
-protected:
-    GameBase& host() { return app_->window_host(); }
-};
+using EditFocusHolder = AppTest;
 
 TEST_F(EditFocusHolder, WhileAnEditOwnsTheBoxModeChangesAreOnlyRecorded) {
     StubEdit edit;
