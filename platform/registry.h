@@ -4,7 +4,9 @@
 // created with. The calls return an error code (ERROR_SUCCESS on success): ERROR_BADDB when the
 // database is damaged, ERROR_BUSY when another process held its lock for longer than a call waits
 // (about two seconds). Every write is committed in full to the medium; a process that ends
-// normally closes the database, leaving every write in the database file itself.
+// normally closes the database, leaving every write in the database file itself. Reads of an
+// unchanged database are answered from memory; whatever any process commits is seen by the next
+// call.
 #include <string>
 
 #include "platform/types.h"

@@ -167,8 +167,8 @@ TEST(Stores, WritersUnderALongLockSucceedOrReportBusy) {
     EXPECT_EQ(integrity(registry_file()), "ok");
 }
 
-// A listing taken while another process keeps changing the sizes of the values shows every value,
-// each one whole.
+// A listing or a read taken while another process keeps changing the sizes of the values shows
+// every value, each one whole.
 TEST(Stores, ListingUnderAWriterChangingSizesIsWhole) {
     TempDevice device;
     const std::string key = ORVANE + "\\Sizes";
@@ -196,6 +196,9 @@ TEST(Stores, ListingUnderAWriterChangingSizesIsWhole) {
         ASSERT_EQ(values.size(), 8u);
         for (const auto& [name, data] : values)
             EXPECT_TRUE(data == short_text || data == long_text) << name << " " << data.size();
+        std::string got;
+        ASSERT_EQ(run({ORV_DEVICECTL, "reg", "get", key, "V" + std::to_string(listings % 8)}, &got), 0);
+        EXPECT_TRUE(got == short_text + "\n" || got == long_text + "\n") << got.size();
         ++listings;
     }
     stop = true;
