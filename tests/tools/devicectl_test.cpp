@@ -286,7 +286,8 @@ TEST(Devicectl, MistakesGiveAClearMessageAndAFailure) {
         {DAMAGED, {"reg", "list", ORVANE}, 1, "is damaged"},
         {DAMAGED, {"reg", "set", ORVANE, "Log", "dword", "1"}, 1, "is damaged"},
         {DAMAGED, {"reg", "delete", ORVANE}, 1, "is damaged"},
-        {DAMAGED, {"screen", "240", "320"}, 1, "refused"},
+        {DAMAGED, {"screen", "240", "320"}, 1, "is damaged"},
+        {DAMAGED, {"screen"}, 1, "is damaged"},
         {TORN, {"reg", "list", ORVANE}, 1, "is damaged"},
     };
     for (const Case& c : cases) {

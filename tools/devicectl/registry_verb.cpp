@@ -75,27 +75,6 @@ private:
     HKEY key_ = 0;
 };
 
-// The text of every error the registry answers with.
-std::string error_text(LONG error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND: return "not found";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_INVALID_PARAMETER: return "invalid name (names have at most 255 characters)";
-    case ERROR_BUSY: return "registry busy: another process holds its lock; try again";
-    case ERROR_BADDB: return "the device registry " + registry_file() + " is damaged";
-    case ERROR_CANTOPEN: return "the device registry " + registry_file() + " cannot be opened";
-    case ERROR_CANTREAD: return "the device registry " + registry_file() + " cannot be read";
-    case ERROR_CANTWRITE: return "the device registry " + registry_file() + " cannot be written";
-    case ERROR_DISK_FULL: return "the device is full";
-    case ERROR_OUTOFMEMORY: return "out of memory";
-    case ERROR_KEY_DELETED: return "the key was deleted meanwhile";
-    case ERROR_MORE_DATA: return "the value kept changing while it was read";
-    default: return "error " + std::to_string(error);
-    }
-}
-
-int failed(const std::string& what, LONG error) { return fail(EXIT_FAILED, what + ": " + error_text(error)); }
-
 int open_key(const std::string& path, bool create, Key& key) {
     HKEY root = 0;
     std::u16string sub_key;
@@ -109,7 +88,7 @@ int open_key(const std::string& path, bool create, Key& key) {
     if (error == ERROR_FILE_NOT_FOUND)
         return fail(EXIT_FAILED, "no key '" + path + "'");
     if (error != ERROR_SUCCESS)
-        return failed("cannot open '" + path + "'", error);
+        return registry_failed("cannot open '" + path + "'", error);
     return EXIT_OK;
 }
 
@@ -247,7 +226,7 @@ int reg_get(const Arguments& arguments) {
     if (error == ERROR_FILE_NOT_FOUND)
         return fail(EXIT_FAILED, "no value '" + arguments[1] + "' under '" + arguments[0] + "'");
     if (error != ERROR_SUCCESS)
-        return failed("cannot read '" + arguments[1] + "'", error);
+        return registry_failed("cannot read '" + arguments[1] + "'", error);
     std::cout << to_utf8(data_text(type, data)) << "\n";
     return EXIT_OK;
 }
@@ -291,7 +270,7 @@ int reg_set(const Arguments& arguments) {
     const std::u16string name = from_utf8(arguments[1]);
     const LONG error = RegSetValueExW(key.get(), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
     if (error != ERROR_SUCCESS)
-        return failed("cannot write '" + arguments[1] + "'", error);
+        return registry_failed("cannot write '" + arguments[1] + "'", error);
     return EXIT_OK;
 }
 
@@ -305,7 +284,7 @@ int reg_delete(const Arguments& arguments) {
         const LONG error = RegDeleteValueW(key.get(), from_utf8(arguments[1]).c_str());
         if (error == ERROR_FILE_NOT_FOUND)
             return fail(EXIT_FAILED, "no value '" + arguments[1] + "' under '" + arguments[0] + "'");
-        return error == ERROR_SUCCESS ? EXIT_OK : failed("cannot delete '" + arguments[1] + "'", error);
+        return error == ERROR_SUCCESS ? EXIT_OK : registry_failed("cannot delete '" + arguments[1] + "'", error);
     }
     HKEY root = 0;
     std::u16string sub_key;
@@ -318,7 +297,7 @@ int reg_delete(const Arguments& arguments) {
     const LONG error = RegDeleteKeyW(root, sub_key.c_str());
     if (error == ERROR_FILE_NOT_FOUND)
         return fail(EXIT_FAILED, "no key '" + arguments[0] + "'");
-    return error == ERROR_SUCCESS ? EXIT_OK : failed("cannot delete '" + arguments[0] + "'", error);
+    return error == ERROR_SUCCESS ? EXIT_OK : registry_failed("cannot delete '" + arguments[0] + "'", error);
 }
 
 // Sub keys first, each as "name\", then values as "name<TAB>type<TAB>data" ("@" the default),
@@ -356,7 +335,7 @@ int reg_list(const Arguments& arguments) {
                        "\t" + escaped(data_text(type, data)) + "\n";
     }
     if (error != ERROR_NO_MORE_ITEMS)
-        return failed("cannot list '" + arguments[0] + "'", error);
+        return registry_failed("cannot list '" + arguments[0] + "'", error);
     std::cout << listing;
     return EXIT_OK;
 }

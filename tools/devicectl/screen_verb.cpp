@@ -21,9 +21,21 @@ bool parse_in(const std::string& text, int low, int high, int& out) {
     return true;
 }
 
+// Whether the screen's key can be read: the device screen alone falls back to its defaults.
+LONG screen_key_state() {
+    HKEY key = 0;
+    const LONG error = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Device", 0, KEY_READ, &key);
+    if (error == ERROR_SUCCESS)
+        RegCloseKey(key);
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+}
+
 int run(const Arguments& arguments) {
     // A device whose registry was never written has the default screen; reading it creates nothing.
-    DeviceScreen screen = std::filesystem::exists(registry_file()) ? device_screen() : DEFAULT_DEVICE_SCREEN;
+    const bool stored = std::filesystem::exists(registry_file());
+    if (const LONG error = stored ? screen_key_state() : ERROR_SUCCESS; error != ERROR_SUCCESS)
+        return registry_failed("cannot read the device screen", error);
+    DeviceScreen screen = stored ? device_screen() : DEFAULT_DEVICE_SCREEN;
     if (arguments.empty()) {
         std::cout << screen.width << ' ' << screen.height << ' ' << screen.dpi << ' ' << screen.orientation << '\n';
         return EXIT_OK;
