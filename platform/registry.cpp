@@ -91,6 +91,7 @@ public:
         keys.clear();
         values.clear();
         existing.clear();
+        passing.reset();
         watching_ = false;
     }
     // Drops everything when a table grows past its bound (a program walking a large tree).
@@ -105,6 +106,9 @@ public:
     // (key id, value name as given) -> the value, or none when it does not exist.
     std::unordered_map<std::u16string, std::optional<Value>> values;
     std::unordered_map<sqlite3_int64, bool> existing;
+    // A value too large to keep, held for the one call that reads it.
+    std::optional<Value> passing;
+    static constexpr std::size_t MAX_VALUE_BYTES = 4096;
 
 private:
     static constexpr int WAL_INDEX_REGION = 32768;
@@ -498,6 +502,10 @@ LONG find_value(sqlite3_int64 id, LPCWSTR name, const std::optional<Value>*& out
     std::optional<Value> value;
     if (step == SQLITE_ROW)
         value = Value{static_cast<DWORD>(find.integer(0)), find.blob(1)};
+    if (value && value->data.size() > ReadCache::MAX_VALUE_BYTES) {
+        out = &(g_cache.passing = std::move(value));
+        return ERROR_SUCCESS;
+    }
     ReadCache::bound(g_cache.values);
     out = &(g_cache.values[entry] = std::move(value));
     return ERROR_SUCCESS;

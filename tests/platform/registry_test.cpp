@@ -281,6 +281,19 @@ TEST(Registry, AChangeByAnotherWriterIsSeenByTheNextRead) {
         EXPECT_EQ(read_dword(key.key, u"Log"), c.seen) << c.what;
         EXPECT_EQ(read_dword(key.key, u"log"), c.seen) << c.what;
     }
+    // Values too large to keep in memory are read whole each time.
+    ASSERT_EQ(RegSetValueExW(key.key, u"Large", 0, REG_BINARY, std::vector<BYTE>(10000, 0x41).data(), 10000),
+              ERROR_SUCCESS);
+    const auto read_large = [&] {
+        std::vector<BYTE> data(10000, 0xEE);
+        DWORD size = 10000;
+        EXPECT_EQ(RegQueryValueExW(key.key, u"Large", nullptr, nullptr, data.data(), &size), ERROR_SUCCESS);
+        return data;
+    };
+    EXPECT_EQ(read_large(), std::vector<BYTE>(10000, 0x41));
+    EXPECT_EQ(read_large(), std::vector<BYTE>(10000, 0x41));
+    sql("UPDATE vals SET data = zeroblob(10000) WHERE folded = 'large'");
+    EXPECT_EQ(read_large(), std::vector<BYTE>(10000, 0));
     sql("DELETE FROM keys WHERE folded = 'orvane'");
     EXPECT_EQ(set_dword(key.key, u"Log", 1), static_cast<LONG>(ERROR_KEY_DELETED));
     HKEY reopened = 0;
