@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "foundation/little_endian.h"
 #include "framework/skin/skin_file.h"
 #include "platform/utf8.h"
 
@@ -44,7 +45,7 @@ std::vector<const Attribute*> attributes_of(const SourceNode& node, Kind kind) {
 }
 
 void collect(SourceSkin& skin, const SourceNode& node) {
-    for (int k = 0; k < kind_count; ++k)
+    for (int k = 0; k < KIND_COUNT; ++k)
         for (const Attribute* a : attributes_of(node, static_cast<Kind>(k))) {
             if (a->kind == Kind::Picture)
                 add_once(skin.pictures, a->text);
@@ -57,15 +58,9 @@ void collect(SourceSkin& skin, const SourceNode& node) {
         collect(skin, child);
 }
 
-void put16(Bytes& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+void put16(Bytes& out, std::size_t at, std::uint32_t v) { write_le16(&out[at], static_cast<std::uint16_t>(v)); }
 
-void put32(Bytes& out, std::size_t at, std::uint32_t v) {
-    put16(out, at, v & 0xFFFF);
-    put16(out, at + 2, v >> 16);
-}
+void put32(Bytes& out, std::size_t at, std::uint32_t v) { write_le32(&out[at], v); }
 
 std::size_t append_zeros(Bytes& out, std::size_t count) {
     const std::size_t at = out.size();
@@ -197,7 +192,7 @@ private:
             throw SourceError(node.line, "a node holds more than 65535 children");
         std::vector<std::vector<const Attribute*>> kinds;
         std::size_t length = skin_format::node_fixed_size + 4 * node.children.size();
-        for (int k = 0; k < kind_count; ++k) {
+        for (int k = 0; k < KIND_COUNT; ++k) {
             kinds.push_back(attributes_of(node, static_cast<Kind>(k)));
             length += kinds.back().size() * attr_record_size(static_cast<AttrKind>(k));
         }
@@ -205,7 +200,7 @@ private:
             throw SourceError(node.line, "a node's attributes take more than the 64 KiB a record can span");
         const std::size_t record = append_zeros(out_, length);
         std::size_t at = record + skin_format::node_fixed_size + 4 * node.children.size();
-        for (int k = 0; k < kind_count; ++k) {
+        for (int k = 0; k < KIND_COUNT; ++k) {
             put16(out_, record + 2 * k, static_cast<std::uint32_t>(at - record));
             for (const Attribute* a : kinds[k]) {
                 write_attribute(at, *a);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kind_words[kind_count] = {"int", "font", "point", "string", "picture", "color"};
+const char* const KIND_WORDS[KIND_COUNT] = {"int", "font", "point", "string", "picture", "color"};
 
 int line_of(const YAML::Node& node) { return node.Mark().is_null() ? 0 : node.Mark().line + 1; }
 
@@ -67,7 +67,7 @@ Attribute read_attribute(Kind kind, const std::string& name, const YAML::Node& v
     a.name = name;
     a.kind = kind;
     a.line = line_of(value);
-    const std::string what = std::string(kind_words[static_cast<int>(kind)]) + " attribute \"" + name + "\"";
+    const std::string what = std::string(KIND_WORDS[static_cast<int>(kind)]) + " attribute \"" + name + "\"";
     switch (kind) {
     case Kind::Integer:
         a.number = static_cast<std::int32_t>(
@@ -134,7 +134,7 @@ SourceNode read_node(const YAML::Node& node, const std::string& name, int depth)
     auto add = [&](Attribute a, const YAML::Node& where) {
         if (!seen.insert({static_cast<int>(a.kind), a.name}).second)
             fail(where,
-                 std::string(kind_words[static_cast<int>(a.kind)]) + " attribute \"" + a.name + "\" is given twice");
+                 std::string(KIND_WORDS[static_cast<int>(a.kind)]) + " attribute \"" + a.name + "\" is given twice");
         out.attributes.push_back(std::move(a));
     };
     for (const auto& item : node) {
@@ -151,13 +151,13 @@ SourceNode read_node(const YAML::Node& node, const std::string& name, int depth)
             continue;
         }
         const auto word =
-            std::find_if(std::begin(kind_words), std::end(kind_words), [&](const char* w) { return key == w; });
-        if (word == std::end(kind_words))
+            std::find_if(std::begin(KIND_WORDS), std::end(KIND_WORDS), [&](const char* w) { return key == w; });
+        if (word == std::end(KIND_WORDS))
             fail(item.first, "unknown node key \"" + key +
                                  "\" (expected type, id, int, font, point, string, picture, color, children)");
         if (!item.second.IsMap())
             fail(item.second, key + " must be a mapping of attribute names to values");
-        const Kind kind = static_cast<Kind>(word - std::begin(kind_words));
+        const Kind kind = static_cast<Kind>(word - std::begin(KIND_WORDS));
         for (const auto& attr : item.second)
             add(read_attribute(kind, scalar(attr.first, "an attribute name"), attr.second), attr.first);
     }
@@ -260,14 +260,14 @@ void format_node(std::ostringstream& out, const SourceNode& node, const std::str
         for (const Attribute* a : sorted)
             if (a->kind == Kind::String && a->name == key)
                 line(std::string(key) + ": " + format_value(*a));
-    for (int k = 0; k < kind_count; ++k) {
+    for (int k = 0; k < KIND_COUNT; ++k) {
         std::vector<const Attribute*> of_kind;
         for (const Attribute* a : sorted)
             if (static_cast<int>(a->kind) == k && !(a->kind == Kind::String && (a->name == "type" || a->name == "id")))
                 of_kind.push_back(a);
         if (of_kind.empty())
             continue;
-        line(std::string(kind_words[k]) + ":");
+        line(std::string(KIND_WORDS[k]) + ":");
         for (const Attribute* a : of_kind)
             out << indent << "  " << quoted(a->name) << ": " << format_value(*a) << "\n";
     }
@@ -282,7 +282,7 @@ void format_node(std::ostringstream& out, const SourceNode& node, const std::str
 
 }  // namespace
 
-const char* kind_keyword(Kind kind) { return kind_words[static_cast<int>(kind)]; }
+const char* kind_keyword(Kind kind) { return KIND_WORDS[static_cast<int>(kind)]; }
 
 SourceSkin parse_source(const std::string& text) {
     YAML::Node root;

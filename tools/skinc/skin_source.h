@@ -16,7 +16,7 @@ public:
 };
 
 enum class Kind : std::uint8_t { Integer, Font, Point, String, Picture, Color };
-constexpr int kind_count = 6;
+constexpr int KIND_COUNT = 6;
 // The source keyword of a kind: "int", "font", "point", "string", "picture", "color".
 const char* kind_keyword(Kind kind);
 
