@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 #include "foundation/archive.h"
 #include "framework/graphics/bmp565.h"
@@ -14,52 +10,11 @@
 #include "skin_binary.h"
 #include "skin_source.h"
 #include "tests/skin/skin_bytes.h"
+#include "tests/skinc/skinc_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Skinc : public testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device random;
-        dir = fs::temp_directory_path() / ("skinc-test-" + std::to_string(random()) + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directory(dir));
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    ToolRun run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt";
-        const fs::path err = dir / "stderr.txt";
-        const std::string command = std::string(SKINC_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
-        const int status = std::system(command.c_str());
-        // The wait status holds the exit code in its second byte.
-        return {status == 0 ? 0 : (status >> 8 != 0 ? status >> 8 : -1), read_file(out), read_file(err)};
-    }
-    // Compiles the test skin into the folder; its bytes.
-    std::string compile_test_skin(const fs::path& out) {
-        const ToolRun r = run("compile " + std::string(TEST_SKIN_SOURCE) + "/default.yaml " + out.string());
-        EXPECT_EQ(r.status, 0) << r.err;
-        return read_file(out);
-    }
-    fs::path dir;
-};
 
 TEST_F(Skinc, DumpAndCompileGiveBackTheSameFile) {
     const std::string first = compile_test_skin(dir / "default.skin");

@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint16_t KEY = 0xF81F;
 constexpr std::uint16_t DRAWN = 0x20;
 
-
 }  // namespace
 
 std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -26,11 +25,11 @@ std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uin
     return plain == KEY ? static_cast<std::uint16_t>(KEY ^ 1) : plain;
 }
 
-bool read_png_art(const std::string& path, Art& art, std::string& error) {
+bool read_png_art(const std::string& bytes, Art& art, std::string& error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         error = image.message;
         return false;
     }
@@ -81,7 +80,8 @@ std::vector<std::uint8_t> bmp_file(const Art& art) {
     for (std::int32_t y = 0; y < art.height; ++y) {
         const std::size_t at = offset + row * static_cast<std::size_t>(art.height - 1 - y);
         for (std::int32_t x = 0; x < art.width; ++x)
-            write_le16(&out[at + 2 * static_cast<std::size_t>(x)], art.pixels[static_cast<std::size_t>(y) * art.width + x]);
+            write_le16(&out[at + 2 * static_cast<std::size_t>(x)],
+                       art.pixels[static_cast<std::size_t>(y) * art.width + x]);
     }
     return out;
 }

@@ -6,9 +6,13 @@
 #include <set>
 #include <sstream>
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 namespace {
+
+// Deeper trees are refused, well inside what the skin reader takes.
+constexpr int MAX_NODE_DEPTH = 200;
 
 const char* const KIND_WORDS[KIND_COUNT] = {"int", "font", "point", "string", "picture", "color"};
 
@@ -122,16 +126,18 @@ Attribute read_attribute(Kind kind, const std::string& name, const YAML::Node& v
     return a;
 }
 
-SourceNode read_node(const YAML::Node& node, const std::string& name, int depth) {
+SourceNode read_node(const YAML::Node& node, const std::string& name, int depth, std::size_t& left) {
     if (!node.IsMap())
         fail(node, "a node must be a mapping of its attributes and children");
-    if (depth > 200)
-        fail(node, "nodes nest too deeply");
+    if (depth > MAX_NODE_DEPTH)
+        fail(node, "nodes nest more than " + std::to_string(MAX_NODE_DEPTH) + " deep");
+    spend_items(left, 1, line_of(node));
     SourceNode out;
     out.name = name;
     out.line = line_of(node);
     std::set<std::pair<int, std::string>> seen;
     auto add = [&](Attribute a, const YAML::Node& where) {
+        spend_items(left, 1, line_of(where));
         if (!seen.insert({static_cast<int>(a.kind), a.name}).second)
             fail(where,
                  std::string(KIND_WORDS[static_cast<int>(a.kind)]) + " attribute \"" + a.name + "\" is given twice");
@@ -147,7 +153,7 @@ SourceNode read_node(const YAML::Node& node, const std::string& name, int depth)
             if (!item.second.IsSequence())
                 fail(item.second, "children must be a list of nodes");
             for (const YAML::Node& child : item.second)
-                out.children.push_back(read_node(child, "", depth + 1));
+                out.children.push_back(read_node(child, "", depth + 1, left));
             continue;
         }
         const auto word =
@@ -282,12 +288,22 @@ void format_node(std::ostringstream& out, const SourceNode& node, const std::str
 
 }  // namespace
 
+void spend_items(std::size_t& left, std::size_t items, int line) {
+    if (items > left)
+        throw SourceError(line, "the skin expands to more than " + std::to_string(MAX_ITEMS) + " nodes and attributes");
+    left -= items;
+}
+
 const char* kind_keyword(Kind kind) { return KIND_WORDS[static_cast<int>(kind)]; }
 
 SourceSkin parse_source(const std::string& text) {
     YAML::Node root;
     try {
         root = YAML::Load(text);
+    } catch (const YAML::DeepRecursion& e) {
+        throw SourceError(
+            e.mark.is_null() ? 0 : e.mark.line + 1,
+            "lists and mappings nest " + std::to_string(e.depth()) + " levels deep, deeper than can be read");
     } catch (const YAML::Exception& e) {
         throw SourceError(e.mark.is_null() ? 0 : e.mark.line + 1, e.msg);
     }
@@ -296,6 +312,7 @@ SourceSkin parse_source(const std::string& text) {
                           "a skin source is a mapping with \"nodes\" (and optionally \"pictures\", "
                           "\"fonts\", \"strings\")");
     SourceSkin skin;
+    std::size_t left = MAX_ITEMS;
     try {
         for (const auto& item : root) {
             const std::string key = scalar(item.first, "a top-level key");
@@ -316,7 +333,7 @@ SourceSkin parse_source(const std::string& text) {
                         fail(n.first, "a top-level node needs a name");
                     if (!names.insert(name).second)
                         fail(n.first, "node \"" + name + "\" is given twice");
-                    skin.nodes.push_back(read_node(n.second, name, 0));
+                    skin.nodes.push_back(read_node(n.second, name, 0, left));
                 }
             } else {
                 fail(item.first, "unknown top-level key \"" + key + "\" (expected pictures, fonts, strings, nodes)");
