@@ -158,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSource{"nodes:\n  A: {}\n  A: {}\n", 3, "given twice"},
                     BadSource{"nodes:\n  A:\n    int: {a: 1\n", 4, ""},
                     BadSource{"skin:\n  A: {}\n", 1, "unknown top-level key"},
-                    BadSource{"nodes:\n  A:\n    children: {}\n", 3, "must be a list"}));
+                    BadSource{"nodes:\n  A:\n    children: {}\n", 3, "must be a list"},
+                    BadSource{"strings: [\"a\\0b\"]\nnodes: {}\n", 1, "holds U+0000"},
+                    BadSource{"nodes:\n  A:\n    string:\n      s: a\xFF\n", 4, "is not valid UTF-8"},
+                    BadSource{"nodes:\n  A:\n    picture:\n      p: \"x\\0\"\n", 4, "holds U+0000"}));
 
 TEST_F(Skinc, AWholePictureTakesTheArtSize) {
     fs::copy_file(fs::path(TEST_SKIN_SOURCE) / "button.png", dir / "button.png");

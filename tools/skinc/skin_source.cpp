@@ -9,6 +9,8 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
+#include "platform/utf8.h"
+
 namespace {
 
 // Deeper trees are refused, well inside what the skin reader takes.
@@ -22,10 +24,17 @@ int line_of(const YAML::Node& node) { return node.Mark().is_null() ? 0 : node.Ma
     throw SourceError(line_of(node), message);
 }
 
+// A text as the skin can hold it: UTF-8 that the file's UTF-16 gives back unchanged, and no
+// U+0000, which would end it there.
 std::string scalar(const YAML::Node& node, const std::string& what) {
     if (!node.IsScalar())
         fail(node, what + " must be a text");
-    return node.Scalar();
+    const std::string& text = node.Scalar();
+    if (text.find('\0') != std::string::npos)
+        fail(node, what + " holds U+0000, which a skin cannot hold inside a text");
+    if (to_utf8(from_utf8(text)) != text)
+        fail(node, what + " is not valid UTF-8");
+    return text;
 }
 
 long long integer(const YAML::Node& node, const std::string& what, long long lo, long long hi) {
@@ -95,7 +104,7 @@ Attribute read_attribute(Kind kind, const std::string& name, const YAML::Node& v
     }
     case Kind::Picture: {
         if (value.IsScalar()) {
-            a.text = value.Scalar();
+            a.text = scalar(value, what);
             a.whole_picture = true;
             break;
         }
