@@ -186,3 +186,55 @@ TEST_F(Skinc, CompileErrorsNameTheSourceLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of the skin compiled from the source skin.
+std::vector<std::uint8_t> binary_of(SourceSkin skin) {
+    complete_tables(skin);
+    return write_binary(skin);
+}
+
+TEST(SkincText, EveryTextSurvivesADumpAndACompile) {
+    const std::string texts[] = {"",
+                                 "plain",
+                                 "true",
+                                 "Null",
+                                 "-1",
+                                 "0x10",
+                                 "#x",
+                                 " lead",
+                                 "trail ",
+                                 "a: b",
+                                 "[list]",
+                                 "\"q\"",
+                                 "back\\",
+                                 "\x01\x1F\x7F",
+                                 "tab\tline\n",
+                                 "\xC3\xA9",
+                                 "\xC2\x85next",
+                                 "\xE2\x80\xA8",
+                                 "\xE2\x80\xA9",
+                                 "\xC2\xA0",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xEF\xBB\xBF"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        SourceSkin skin;
+        SourceNode node;
+        node.name = "N" + text;
+        Attribute a;
+        a.kind = Kind::String;
+        a.name = "s" + text;
+        a.text = text;
+        node.attributes.push_back(a);
+        skin.nodes.push_back(node);
+        const std::vector<std::uint8_t> bytes = binary_of(skin);
+        const SkinFile file(ByteBuffer(bytes.data(), static_cast<int>(bytes.size())));
+        ASSERT_TRUE(file.ok()) << file.error();
+        const std::string dumped = format_source(read_binary(file));
+        EXPECT_EQ(binary_of(parse_source(dumped)), bytes) << dumped;
+    }
+}
+
+}  // namespace

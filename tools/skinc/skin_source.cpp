@@ -197,10 +197,11 @@ std::string quoted(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         const unsigned char c = static_cast<unsigned char>(ch);
-        // Next line, line and paragraph separators would break the line inside quotes.
+        // Next line, line and paragraph separators would break the line inside quotes. They are
+        // written as code points: the YAML reader turns "\N" into a lone Latin-1 byte.
         if (text.compare(i, 2, "\xC2\x85") == 0 || text.compare(i, 3, "\xE2\x80\xA8") == 0 ||
             text.compare(i, 3, "\xE2\x80\xA9") == 0) {
-            out += c == 0xC2 ? "\\N" : text[i + 2] == '\xA8' ? "\\L" : "\\P";
+            out += c == 0xC2 ? "\\u0085" : text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
             i += c == 0xC2 ? 1 : 2;
             continue;
         }
