@@ -179,6 +179,13 @@ const BadRun BAD_RUNS[] = {
          return "compile @/s.yaml @/out/out.skin";
      },
      "s.yaml:5: error: picture \"art\""},
+    {"output is a folder",
+     [](const fs::path& d) {
+         write_file(d / "s.yaml", PLAIN_SOURCE);
+         fs::create_directory(d / "out.skin");
+         return "compile @/s.yaml @/out.skin";
+     },
+     "s.yaml: error: cannot write @/out.skin: Is a directory"},
     {"output folder missing",
      [](const fs::path& d) {
          write_file(d / "s.yaml", PLAIN_SOURCE);

@@ -187,13 +187,13 @@ std::string quoted(const std::string& text) {
         const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         plain = word || (i > 0 && (c == '.' || c == '-' || c == '#' || c == '/'));
     }
-    static const std::set<std::string> special{"true",  "false", "null", "yes",   "no",   "on",   "off",
+    static const std::set<std::string> SPECIAL{"true",  "false", "null", "yes",   "no",   "on",   "off",
                                                "y",     "n",     "True", "False", "Null", "NULL", "TRUE",
                                                "FALSE", "Yes",   "No",   "On",    "Off"};
-    if (plain && special.count(text) == 0)
+    if (plain && SPECIAL.count(text) == 0)
         return text;
     std::string out = "\"";
-    static const char hex[] = "0123456789ABCDEF";
+    static const char HEX[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -210,8 +210,8 @@ std::string quoted(const std::string& text) {
             out += ch;
         } else if (c < 0x20 || c == 0x7F) {
             out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
         } else {
             out += ch;
         }
