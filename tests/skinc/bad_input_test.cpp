@@ -145,14 +145,14 @@ const BadRun BAD_RUNS[] = {
          write_file(d / "skin.yaml", PLAIN_SOURCE);
          return "compile @/skin.yaml @/skin.yaml";
      },
-     "@/skin.yaml is the source"},
+     "skin.yaml: error: the output @/skin.yaml would replace the source"},
     {"output is the source by another path",
      [](const fs::path& d) {
          write_file(d / "skin.yaml", PLAIN_SOURCE);
          fs::create_symlink(d / "skin.yaml", d / "link.skin");
          return "compile @/skin.yaml @/../work/./link.skin";
      },
-     "is the source"},
+     "would replace the source"},
     {"a picture would replace the source",
      [](const fs::path& d) {
          write_file(d / "art.bmp", PICTURE_SOURCE);

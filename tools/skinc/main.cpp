@@ -32,10 +32,6 @@ bool read_input(const fs::path& path, std::size_t limit, std::string& out) {
 // Every output goes to a temporary file first; the pictures replace theirs, then the skin
 // does, only once the whole compile has succeeded.
 int compile(const fs::path& source, const fs::path& out) {
-    if (same_file(source, out)) {
-        std::cerr << "skinc: " << out.string() << " is the source; give another output file\n";
-        return 1;
-    }
     std::string text;
     if (!read_input(source, MAX_SOURCE_BYTES, text))
         return 1;
