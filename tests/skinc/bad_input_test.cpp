@@ -58,10 +58,23 @@ const char* const PLAIN_SOURCE = "nodes:\n  A:\n    id: a\n";
 
 void copy_button(const fs::path& to) { fs::copy_file(fs::path(TEST_SKIN_SOURCE) / "button.png", to); }
 
+using Setup = std::function<std::string(const fs::path&)>;
+
+// The picture source with its art a bitmap of the given width and height fields.
+Setup with_bitmap(std::int32_t width, std::int32_t height) {
+    return [=](const fs::path& d) {
+        write_file(d / "s.yaml", PICTURE_SOURCE);
+        write_file(d / "art.bmp", bitmap(width, height));
+        return "compile @/s.yaml @/out.skin";
+    };
+}
+
+const char* const BITMAP_REFUSED = "s.yaml:4: error: picture \"art\": @/art.bmp: not a 16-bit bitmap";
+
 struct BadRun {
     const char* name;
     // Prepares the work folder; the arguments, with the folder for "@".
-    std::function<std::string(const fs::path&)> setup;
+    Setup setup;
     const char* message;
 };
 
@@ -112,27 +125,9 @@ const BadRun BAD_RUNS[] = {
          return "compile @/deep.yaml @/out.skin";
      },
      "deep.yaml:2: error: lists and mappings nest"},
-    {"bitmap height INT_MIN",
-     [](const fs::path& d) {
-         write_file(d / "s.yaml", PICTURE_SOURCE);
-         write_file(d / "art.bmp", bitmap(1, INT_MIN));
-         return "compile @/s.yaml @/out.skin";
-     },
-     "s.yaml:4: error: picture \"art\": @/art.bmp: not a 16-bit bitmap"},
-    {"bitmap width -5",
-     [](const fs::path& d) {
-         write_file(d / "s.yaml", PICTURE_SOURCE);
-         write_file(d / "art.bmp", bitmap(-5, 1));
-         return "compile @/s.yaml @/out.skin";
-     },
-     "s.yaml:4: error: picture \"art\": @/art.bmp: not a 16-bit bitmap"},
-    {"bitmap width 100000",
-     [](const fs::path& d) {
-         write_file(d / "s.yaml", PICTURE_SOURCE);
-         write_file(d / "art.bmp", bitmap(100000, 1));
-         return "compile @/s.yaml @/out.skin";
-     },
-     "s.yaml:4: error: picture \"art\": @/art.bmp: not a 16-bit bitmap"},
+    {"bitmap height INT_MIN", with_bitmap(1, INT_MIN), BITMAP_REFUSED},
+    {"bitmap width -5", with_bitmap(-5, 1), BITMAP_REFUSED},
+    {"bitmap width 100000", with_bitmap(100000, 1), BITMAP_REFUSED},
     {"art is a folder",
      [](const fs::path& d) {
          write_file(d / "s.yaml", PICTURE_SOURCE);
@@ -157,7 +152,6 @@ const BadRun BAD_RUNS[] = {
      [](const fs::path& d) {
          write_file(d / "art.bmp", PICTURE_SOURCE);
          copy_button(d / "art.png");
-         fs::create_directory(d / "out");
          return "compile @/art.bmp @/out.skin";
      },
      "art.bmp:4: error: the output @/art.bmp would replace the source"},
