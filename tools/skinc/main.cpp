@@ -65,7 +65,7 @@ int compile(const fs::path& source, const fs::path& out) {
 
 int dump(const fs::path& path) {
     std::string data;
-    if (!read_input(path, skin_format::max_file_size, data))
+    if (!read_input(path, skin_format::MAX_FILE_SIZE, data))
         return 1;
     const SkinFile file(ByteBuffer(data.data(), static_cast<int>(data.size())));
     if (!file.ok()) {
