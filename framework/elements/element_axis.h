@@ -33,12 +33,11 @@ struct ElementAxis {
     }
 };
 
-inline constexpr ElementAxis HORIZONTAL_AXIS{&Element::anchor_x, &Point::x,
-                                             &Element::x,        &Element::width,
-                                             &Element::measured_horizontal, &Element::set_horizontal};
-inline constexpr ElementAxis VERTICAL_AXIS{&Element::anchor_y, &Point::y,
-                                           &Element::y,        &Element::height,
-                                           &Element::measured_vertical, &Element::set_vertical};
+inline constexpr ElementAxis HORIZONTAL_AXIS{
+    &Element::anchor_x,      &Point::x, &Element::x, &Element::width, &Element::measured_horizontal,
+    &Element::set_horizontal};
+inline constexpr ElementAxis VERTICAL_AXIS{
+    &Element::anchor_y, &Point::y, &Element::y, &Element::height, &Element::measured_vertical, &Element::set_vertical};
 
 // The anchor modes whose child adds nothing to its parent's preferred size.
 inline bool is_no_size(AnchorMode mode) {

@@ -144,11 +144,12 @@ void TextElement::paint(RenderSurface& surface, Point offset) {
         if (line_y >= bottom)
             break;
         if (wrap && ellipsis && line_y + line_height > bottom) {
-            draw_text(font, surface, color, ellipsis_text(), offset, {width, height}, h, static_cast<int>(VAlign::BOTTOM),
-                      false);
+            draw_text(font, surface, color, ellipsis_text(), offset, {width, height}, h,
+                      static_cast<int>(VAlign::BOTTOM), false);
             return;
         }
-        draw_text(font, surface, color, all.substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length)),
+        draw_text(font, surface, color,
+                  all.substr(static_cast<std::size_t>(line.start), static_cast<std::size_t>(line.length)),
                   {offset.x, static_cast<std::int32_t>(line_y)}, {width, line_height}, h, static_cast<int>(VAlign::TOP),
                   ellipsis);
         line_y += line_height;

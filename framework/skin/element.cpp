@@ -4,8 +4,8 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "framework/graphics/transition.h"
 #include "framework/graphics/pixel_ops.h"
+#include "framework/graphics/transition.h"
 #include "framework/skin/element_factory.h"
 #include "framework/skin/properties.h"
 

@@ -56,8 +56,10 @@ TEST_F(GalleryPaint, WrappedLinesThatDoNotFitEndInOneEllipsisAtTheBottom) {
         HAlign halign;
         int ellipsis_left;
     };
-    const Case cases[] = {{HAlign::LEFT, 248}, {HAlign::CENTER, 248 + (120 - ADVANCE) / 2},
-                          {HAlign::RIGHT, 248 + 120 - ADVANCE}, {HAlign::JUSTIFY, 248}};
+    const Case cases[] = {{HAlign::LEFT, 248},
+                          {HAlign::CENTER, 248 + (120 - ADVANCE) / 2},
+                          {HAlign::RIGHT, 248 + 120 - ADVANCE},
+                          {HAlign::JUSTIFY, 248}};
     for (const Case& c : cases) {
         text.halign = c.halign;
         paint();
@@ -168,12 +170,9 @@ TEST_F(GalleryPaint, AProgressLineTakesItsFractionOfTheWidthInsideItsBorders) {
         int line_width;
     };
     const Case cases[] = {
-        {u"progress0", 0, 0.0, 0},
-        {u"progress50", 120, 0.5, 48},
-        {u"progress100", 240, 1.0, 96},
-        {u"progress100", 240, 1.5, 96},
-        {u"progress50", 120, -0.2, 0},
-        {u"progress50", 120, std::numeric_limits<double>::quiet_NaN(), 0},
+        {u"progress0", 0, 0.0, 0},      {u"progress50", 120, 0.5, 48},
+        {u"progress100", 240, 1.0, 96}, {u"progress100", 240, 1.5, 96},
+        {u"progress50", 120, -0.2, 0},  {u"progress50", 120, std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
         auto& bar = get<ProgressElement>(c.id);
@@ -212,9 +211,9 @@ TEST_F(GalleryPaint, EachButtonStateShowsItsNinePatchArt) {
         std::uint16_t middle;
     };
     const Case cases[] = {
-        {u"btnStates", 88, false, true, normal},      {u"btnStates", 88, true, true, pressed},
-        {u"btnStates", 88, false, false, disabled},   {u"btnStates", 88, true, false, disabled},
-        {u"btnNormalOnly", 176, true, true, normal},  {u"btnNormalOnly", 176, false, false, normal},
+        {u"btnStates", 88, false, true, normal},     {u"btnStates", 88, true, true, pressed},
+        {u"btnStates", 88, false, false, disabled},  {u"btnStates", 88, true, false, disabled},
+        {u"btnNormalOnly", 176, true, true, normal}, {u"btnNormalOnly", 176, false, false, normal},
         {u"btnKey", 0, true, true, pressed},
     };
     for (const Case& c : cases) {
@@ -223,8 +222,8 @@ TEST_F(GalleryPaint, EachButtonStateShowsItsNinePatchArt) {
         PointerEvent event{c.left + 40, 256, 0, c.press, false};
         button.mouse_button(event);
         paint();
-        const std::string what = "button at " + std::to_string(c.left) + (c.press ? " pressed" : "") +
-                                 (c.enabled ? "" : " disabled");
+        const std::string what =
+            "button at " + std::to_string(c.left) + (c.press ? " pressed" : "") + (c.enabled ? "" : " disabled");
         EXPECT_EQ(find(c.middle, c.left, 232, c.left + 80, 280), (Box{c.left + 4, 236, c.left + 76, 276})) << what;
         EXPECT_EQ(find(WHITE, c.left, 232, c.left + 80, 236), (Box{c.left, 232, c.left + 80, 236})) << what;
         EXPECT_EQ(at(c.left + 2, 270), WHITE) << what;
