@@ -7,12 +7,15 @@
 
 #include "platform/device.h"
 #include "tools/devicectl/console.h"
+#include "tools/devicectl/phone_verbs.h"
 #include "tools/devicectl/registry_verb.h"
 #include "tools/devicectl/screen_verb.h"
 
 namespace {
 
-const Verb* const kVerbs[] = {&kRegistryVerb, &kScreenVerb};
+const Verb* const kVerbs[] = {&kRegistryVerb, &kScreenVerb,     &kStatusVerb,    &kPowerVerb,   &kMemoryVerb,
+                              &kPhoneVerb,    &kConnectionVerb, &kBluetoothVerb, &kUnreadVerb,  &kSoundVerb,
+                              &kVersionVerb,  &kStoreVerb,      &kLineVerb,      &kLaunchesVerb};
 
 int usage() {
     std::cerr << "usage: devicectl [--root DIR] <verb> ...\n";
