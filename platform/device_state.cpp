@@ -9,12 +9,14 @@ namespace {
 // An open key that closes itself.
 class Key {
 public:
-    Key(HKEY root, const std::u16string& path, bool create) {
-        if (create)
+    enum Mode { READ, WRITE, CREATE };
+    Key(HKEY root, const std::u16string& path, Mode mode) {
+        if (mode == CREATE)
             ok_ = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) ==
                   ERROR_SUCCESS;
         else
-            ok_ = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key_) == ERROR_SUCCESS;
+            ok_ =
+                RegOpenKeyExW(root, path.c_str(), 0, mode == WRITE ? KEY_ALL_ACCESS : KEY_READ, &key_) == ERROR_SUCCESS;
     }
     ~Key() {
         if (ok_)
@@ -33,7 +35,7 @@ private:
 }  // namespace
 
 bool state_get_dword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD& out) {
-    const Key open(root, key, false);
+    const Key open(root, key, Key::READ);
     if (!open)
         return false;
     DWORD type = 0;
@@ -48,13 +50,13 @@ bool state_get_dword(HKEY root, const std::u16string& key, const std::u16string&
 }
 
 bool state_set_dword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD value) {
-    const Key open(root, key, true);
+    const Key open(root, key, Key::CREATE);
     return open && RegSetValueExW(open.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                                   sizeof value) == ERROR_SUCCESS;
 }
 
 bool state_get_string(HKEY root, const std::u16string& key, const std::u16string& name, std::u16string& out) {
-    const Key open(root, key, false);
+    const Key open(root, key, Key::READ);
     if (!open)
         return false;
     DWORD type = 0;
@@ -70,13 +72,13 @@ bool state_get_string(HKEY root, const std::u16string& key, const std::u16string
 }
 
 bool state_set_string(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text) {
-    const Key open(root, key, true);
+    const Key open(root, key, Key::CREATE);
     return open && RegSetValueExW(open.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                   static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
 bool state_delete_value(HKEY root, const std::u16string& key, const std::u16string& name) {
-    const Key open(root, key, false);
+    const Key open(root, key, Key::WRITE);
     if (!open)
         return true;
     const LONG result = RegDeleteValueW(open.get(), name.c_str());
