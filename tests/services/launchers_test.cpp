@@ -109,6 +109,8 @@ TEST_F(Launchers, CallAndPageStartTheDiallerAndTheBrowserAndPause) {
     Application app(u"LaunchTest");
     EXPECT_EQ(services().make_call(u"+15551234"), 1);
     EXPECT_TRUE(app.window_host().is_paused());
+    // Started programs record themselves in their own time: one at a time keeps the order.
+    ASSERT_EQ(launches(1).size(), 1u);
     services().open_url(u"http://example.org/a b");
     const std::vector<std::string> lines = launches(2);
     ASSERT_EQ(lines.size(), 2u);
