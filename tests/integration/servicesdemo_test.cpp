@@ -11,18 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "demo_record.h"
 #include "tests/support/temp_device.h"
 #include "x11_session.h"
 
 namespace {
-
-// The text as one single-quoted shell word.
-std::string shell_word(const std::string& text) {
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
 
 // Gone, or ended and waiting for its parent to collect it.
 bool ended(const std::string& pid) {

@@ -19,6 +19,18 @@ constexpr char16_t DESKTOP[] = u"HKEY_LOCAL_MACHINE\\System\\State\\Connections\
 
 class PhoneState : public ServicesTest {};
 
+double physical_load(ShellServices& services) {
+    double physical = -1, virtual_memory = -1;
+    services.memory_load(physical, virtual_memory);
+    return physical;
+}
+
+double virtual_load(ShellServices& services) {
+    double physical = -1, virtual_memory = -1;
+    services.memory_load(physical, virtual_memory);
+    return virtual_memory;
+}
+
 struct NumberCase {
     const char* name;
     std::function<void()> arrange;
@@ -42,35 +54,20 @@ TEST_F(PhoneState, ReadersAnswerTheDevicesValues) {
              device_set_value(MEMORY_PHYS_TOTAL_VALUE, 1000);
              device_set_value(MEMORY_PHYS_AVAIL_VALUE, 500);
          },
-         [](ShellServices& s) {
-             double physical = -1, virtual_memory = -1;
-             s.memory_load(physical, virtual_memory);
-             return physical;
-         },
-         0.5},
+         physical_load, 0.5},
         {"memory total 0",
          [] {
              device_set_value(MEMORY_PHYS_TOTAL_VALUE, 0);
              device_set_value(MEMORY_PHYS_AVAIL_VALUE, 0);
              device_set_value(MEMORY_VIRTUAL_TOTAL_VALUE, 0);
          },
-         [](ShellServices& s) {
-             double physical = -1, virtual_memory = -1;
-             s.memory_load(physical, virtual_memory);
-             return physical + virtual_memory;
-         },
-         0.0},
+         [](ShellServices& s) { return physical_load(s) + virtual_load(s); }, 0.0},
         {"available above total",
          [] {
              device_set_value(MEMORY_VIRTUAL_TOTAL_VALUE, 100);
              device_set_value(MEMORY_VIRTUAL_AVAIL_VALUE, 400);
          },
-         [](ShellServices& s) {
-             double physical = -1, virtual_memory = -1;
-             s.memory_load(physical, virtual_memory);
-             return virtual_memory;
-         },
-         0.0},
+         virtual_load, 0.0},
         {"unread sms",
          [] { registry_set_dword(u"HKEY_CURRENT_USER\\System\\State\\Messages\\SMS\\Unread", u"Count", 3); },
          [](ShellServices& s) { return s.unread_sms_count(); }, 3},

@@ -25,29 +25,15 @@
 #include "services/service_listener.h"
 #include "services/shell_services.h"
 #include "services/sound_library.h"
+#include "tests/integration/demo_record.h"
 
 namespace {
 
-std::string env(const char* name, const std::string& fallback = {}) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : fallback;
-}
+std::string env(const char* name, const std::string& fallback = {}) { return demo_env(name, fallback); }
 
-class Record {
+class Record : public DemoRecord {
 public:
-    Record() {
-        const std::string path = env("ORV_SERVICESDEMO_RECORD");
-        if (!path.empty())
-            file_.open(path, std::ios::app);
-    }
-    void line(const std::string& text) {
-        std::ostream& out = file_.is_open() ? static_cast<std::ostream&>(file_) : std::cout;
-        out << text << "\n";
-        out.flush();
-    }
-
-private:
-    std::ofstream file_;
+    Record() : DemoRecord("ORV_SERVICESDEMO_RECORD") {}
 };
 
 std::string fixed(double value) {
