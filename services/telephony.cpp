@@ -97,7 +97,7 @@ std::u16string caller_id_of(const LINECALLINFO& info, DWORD buffer_size) {
     return text;
 }
 
-TelephoneLine::TelephoneLine(Telephony* owner_, DWORD device_id) : owner(owner_) {
+TelephoneLine::TelephoneLine(Telephony* owning, DWORD device_id) : owner(owning) {
     log() << "TelephoneLine: device id = " << static_cast<int>(device_id) << "\n";
     DWORD version = 0;
     LINEEXTENSIONID extension{};

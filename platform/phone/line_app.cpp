@@ -30,19 +30,6 @@ constexpr char16_t WINDOW_CLASS[] = u"OrvaneLineApp";
 constexpr int POLL_MS = 100;
 constexpr DWORD STRINGFORMAT_UNICODE = 3;
 
-// One event as it travels between processes; every field is checked on arrival.
-struct LineEventRecord {
-    DWORD size;
-    DWORD line_id;
-    DWORD message;
-    DWORD param1;
-    DWORD param3;
-    DWORD call_id;
-    DWORD call_state;
-    DWORD caller_id_length;
-    char16_t caller_id[MAX_CALLER_ID];
-};
-
 struct OpenLine {
     DWORD device;
     DWORD_PTR instance;

@@ -2,6 +2,8 @@
 // The phone's power, memory, sound, Bluetooth and dialling calls and records. Power and memory
 // answer the device's values (platform/device_state.h); sound, Bluetooth and dialling are the
 // exports of the device modules "aygshell.dll", "BTHUTIL.dll" and "phone.dll" in \Windows.
+#include <cstddef>
+
 #include "platform/types.h"
 
 // Device values under HKEY_LOCAL_MACHINE\Software\Orvane\Device.
@@ -44,6 +46,7 @@ struct SYSTEM_POWER_STATUS_EX2 {
     BYTE BatteryChemistry;
 };
 static_assert(sizeof(SYSTEM_POWER_STATUS_EX2) == 56);
+static_assert(offsetof(SYSTEM_POWER_STATUS_EX2, BatteryLifePercent) == 2);
 // Fills at most length bytes of the record; answers the number of bytes filled (0 on failure).
 DWORD GetSystemPowerStatusEx2(SYSTEM_POWER_STATUS_EX2* status, DWORD length, BOOL update);
 

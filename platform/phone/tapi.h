@@ -160,6 +160,21 @@ struct DeviceCall {
 // Longest caller id an event carries, in UTF-16 code units.
 constexpr std::size_t MAX_CALLER_ID = 1024;
 
+// One event as it travels to an endpoint, one datagram each. A datagram of another size, a size
+// field that differs, a caller id longer than its array or a line the application has not open
+// is refused.
+struct LineEventRecord {
+    DWORD size;  // sizeof(LineEventRecord)
+    DWORD line_id;
+    DWORD message;
+    DWORD param1;
+    DWORD param3;
+    DWORD call_id;
+    DWORD call_state;
+    DWORD caller_id_length;  // in code units, at most MAX_CALLER_ID
+    char16_t caller_id[MAX_CALLER_ID];
+};
+
 std::vector<DeviceLine> device_lines();
 // Gives the line the next free id.
 bool device_line_add(DeviceLine& line);

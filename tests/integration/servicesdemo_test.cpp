@@ -221,6 +221,28 @@ TEST_F(ServicesDemo, LaunchersStartTheirProgramsWhichShowTheirTitleAndCloseOnReq
     }
 }
 
+TEST_F(ServicesDemo, AProgramsSettingsNameItsClassAndKeepItOpen) {
+    const std::string key = "'HKEY_LOCAL_MACHINE\\Software\\Orvane\\Device\\Programs\\camera.exe'";
+    ASSERT_EQ(devicectl("reg set " + key + " Class sz CameraClass").code, 0);
+    ASSERT_EQ(devicectl("reg set " + key + " IgnoreClose dword 1").code, 0);
+    auto camera = std::async(std::launch::async, [&] {
+        return std::system(("ORVANE_DEVICE_ROOT=" + shell_word(device_.root()) + " timeout -s KILL 60 " +
+                            shell_word(device_.host_path(u"\\Windows\\camera.exe")) + " 'take a picture' 2>/dev/null")
+                               .c_str());
+    });
+    const Output started = devicectl("launches --wait camera 20");
+    ASSERT_EQ(started.code, 0) << started.text;
+    const std::size_t pid_start = started.text.find('\t') + 1;
+    const std::string pid = started.text.substr(pid_start, started.text.find('\t', pid_start) - pid_start);
+    const unsigned long window = x11_.wait_for_window("CameraClass", 10000);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(x11_.title(window), "camera");
+    x11_.request_close(window);
+    EXPECT_FALSE(wait_until([&] { return ended(pid); }, 500));
+    std::system(("kill -KILL " + pid + " >/dev/null 2>&1").c_str());
+    camera.wait();
+}
+
 TEST_F(ServicesDemo, AFreshDeviceReportsItsDefaults) {
     const Output status = devicectl("status");
     EXPECT_EQ(status.code, 0);
@@ -232,8 +254,9 @@ TEST_F(ServicesDemo, AFreshDeviceReportsItsDefaults) {
     const struct {
         const char* arguments;
         int code;
-    } refused[] = {{"power battery 101", 2}, {"memory phys 1M 2M", 2}, {"bluetooth maybe", 2},
-                   {"line ring --rings", 2}, {"version 5", 2},         {"store remove Fax", 1}};
+    } refused[] = {{"power battery 101", 2},        {"memory phys 1M 2M", 2}, {"bluetooth maybe", 2},
+                   {"line ring --rings", 2},        {"version 5", 2},         {"store remove Fax", 1},
+                   {"launches --wait nothing 0", 1}};
     for (const auto& r : refused)
         EXPECT_EQ(devicectl(r.arguments).code, r.code) << r.arguments;
 }

@@ -1,6 +1,11 @@
 // Telephony lines: what the callback keeps of the events the device injects, and which lines
 // open.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -172,6 +177,57 @@ TEST_F(Lines, EventsOfAnotherLineAreRefused) {
     pump_until([] { return false; }, 100);
     EXPECT_EQ(first.ring_count, 0u);
     EXPECT_EQ(second.ring_count, 2u);
+}
+
+// Sends the bytes to every endpoint of the device, as another process could.
+void send_raw(const std::string& lines_folder, const void* bytes, std::size_t size) {
+    const int sender = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(lines_folder)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = entry.path().string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ::sendto(sender, bytes, size, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    ::close(sender);
+}
+
+TEST_F(Lines, MalformedRecordsAreRefused) {
+    const DWORD id = set_lines({voice_line()}).front();
+    RecordingTelephony telephony;
+    TelephoneLine& line = *telephony.lines().front();
+    const std::string folder = device_.root() + "/.system/lines";
+    LineEventRecord good{};
+    good.size = sizeof good;
+    good.line_id = id;
+    good.message = LINE_LINEDEVSTATE;
+    good.param1 = LINEDEVSTATE_RINGING;
+    good.param3 = 5;
+
+    LineEventRecord wrong_size_field = good;
+    wrong_size_field.size = sizeof good - 4;
+    wrong_size_field.param3 = 1;
+    LineEventRecord too_long = good;
+    too_long.caller_id_length = MAX_CALLER_ID + 1;
+    too_long.param3 = 2;
+    LineEventRecord other_line = good;
+    other_line.line_id = id + 7;
+    other_line.param3 = 3;
+    send_raw(folder, &wrong_size_field, sizeof wrong_size_field);
+    send_raw(folder, &too_long, sizeof too_long);
+    send_raw(folder, &other_line, sizeof other_line);
+    LineEventRecord short_datagram = good;
+    short_datagram.param3 = 4;
+    send_raw(folder, &short_datagram, sizeof short_datagram - 2);
+    std::vector<char> long_datagram(sizeof good + 16, 0);
+    std::memcpy(long_datagram.data(), &short_datagram, sizeof short_datagram);
+    send_raw(folder, long_datagram.data(), long_datagram.size());
+    // The one sound record, last, shows that the others were read and dropped.
+    send_raw(folder, &good, sizeof good);
+    ASSERT_TRUE(pump_until([&] { return line.ring_count != 0; }));
+    EXPECT_EQ(line.ring_count, 5u);
 }
 
 class LineLog : public Lines {
