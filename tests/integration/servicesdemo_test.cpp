@@ -261,4 +261,38 @@ TEST_F(ServicesDemo, AFreshDeviceReportsItsDefaults) {
         EXPECT_EQ(devicectl(r.arguments).code, r.code) << r.arguments;
 }
 
+TEST_F(ServicesDemo, EachValueReadsBackAsItWasSet) {
+    const struct {
+        const char* set;
+        const char* get;
+        const char* shown;
+    } cases[] = {
+        {"power battery unknown", "power battery", "unknown\n"},
+        {"power battery 7", "power", "battery 7\n"},
+        {"memory phys 2M 512K", "memory phys", "2097152 524288\n"},
+        {"memory virtual 4096 4096", "memory virtual", "4096 4096\n"},
+        {"phone operator 'Orvane Mobile'", "phone operator", "Orvane Mobile\n"},
+        {"phone operator none", "phone operator", "none\n"},
+        {"phone signal 65", "phone signal", "65\n"},
+        {"connection network 'Home WiFi'", "connection", "network Home WiFi\ndesktop off\n"},
+        {"bluetooth discoverable", "bluetooth", "discoverable\n"},
+        {"unread email 4", "unread email", "4\n"},
+        {"sound vibrate", "sound", "vibrate\n"},
+        {"version 2.1", "version", "2.1\n"},
+        {"store add Fax", "store list", "SMS\nMail\nFax\n"},
+        {"store remove mail", "store", "SMS\nFax\n"},
+        {"line add --media 0x10 --versions 0x20000-0x20001 --name Modem", "line list",
+         "0 media 4 versions 0x20000-0x20002 call idle rings 0 name Voice line\n"
+         "1 media 16 versions 0x20000-0x20001 call idle rings 0 name Modem\n"},
+        {"line ring --line 0 --rings 2 +1", "line list",
+         "0 media 4 versions 0x20000-0x20002 call offering rings 2 name Voice line\n"
+         "1 media 16 versions 0x20000-0x20001 call idle rings 0 name Modem\n"},
+        {"line remove 1", "line list", "0 media 4 versions 0x20000-0x20002 call offering rings 2 name Voice line\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(devicectl(c.set).code, 0) << c.set;
+        EXPECT_EQ(devicectl(c.get).text, c.shown) << c.set;
+    }
+}
+
 }  // namespace

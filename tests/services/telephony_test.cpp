@@ -103,6 +103,14 @@ TEST_F(Lines, LongCallerIdAndLineNameGrowTheirBuffers) {
     EXPECT_EQ(telephony.caller_ids, (std::vector<std::u16string>{long_id}));
 }
 
+TEST_F(Lines, CapabilitiesPastTheBoundLeaveTheLineClosed) {
+    set_lines({voice_line(std::u16string(40000, u'n')), voice_line()});
+    RecordingTelephony telephony;
+    ASSERT_EQ(telephony.lines().size(), 2u);
+    EXPECT_EQ(telephony.lines()[0]->line, 0u);
+    EXPECT_NE(telephony.lines()[1]->line, 0u);
+}
+
 TEST_F(Lines, AnEmptyCallerIdIsPassedOnEmpty) {
     const DWORD id = set_lines({voice_line()}).front();
     RecordingTelephony telephony;
