@@ -90,7 +90,8 @@ protected:
     std::vector<std::string> record(const std::string& name) const {
         std::vector<std::string> lines;
         std::ifstream in(record_path(name));
-        for (std::string line; std::getline(in, line);)
+        // A line still being written has no line end yet: it is read on the next look.
+        for (std::string line; std::getline(in, line) && !in.eof();)
             lines.push_back(line);
         return lines;
     }
@@ -125,8 +126,8 @@ TEST_F(ServicesDemo, TheNextRefreshReadsWhatTheConsoleSetInListenerOrder) {
     ASSERT_EQ(devicectl("unread sms 3").code, 0);
     const int first = wait_for_prefix("Refresh", "listener 1 status_refresh battery 0.40 memory 0.50 sms 3");
     ASSERT_GE(first, 0);
+    ASSERT_GE(wait_for_prefix("Refresh", "listener 2", first), first + 1);
     const std::vector<std::string> lines = record("Refresh");
-    ASSERT_GT(lines.size(), static_cast<std::size_t>(first + 1));
     EXPECT_EQ(lines[first + 1], "listener 2" + lines[first].substr(std::string("listener 1").size()));
 }
 
