@@ -140,12 +140,17 @@ TEST_F(ServicesDemo, ActivationSendsOneRefreshWithItsOtherFlags) {
     const unsigned long other = x11_.wait_for_window("FacetorClass_Other", 10000);
     ASSERT_NE(window, 0u);
     ASSERT_NE(other, 0u);
-    // Away and back: the demo is activated again.
-    x11_.focus(other);
-    sleep_ms(200);
-    x11_.focus(window);
-    EXPECT_GE(wait_for_prefix("Activate", "listener 1 status_refresh catalog_changed tasks_changed contacts_changed"),
-              0);
+    // Away and back: the demo is activated again. Windows of other tests may take the focus
+    // meanwhile, so the move is made again until the activation shows.
+    const std::string activated = "listener 1 status_refresh catalog_changed tasks_changed contacts_changed";
+    bool seen = false;
+    for (int attempt = 0; attempt < 10 && !seen; ++attempt) {
+        x11_.focus(other);
+        sleep_ms(100);
+        x11_.focus(window);
+        seen = wait_for_prefix("Activate", activated, 0, 1000) >= 0;
+    }
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(ServicesDemo, RingAndHangUpReachTwoProgramsInOrder) {
