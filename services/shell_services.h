@@ -4,7 +4,6 @@
 // screens, icons and the start-up controller post their requests and notices.
 #include <list>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "foundation/singleton.h"
