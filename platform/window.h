@@ -289,6 +289,8 @@ BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE instance);
 // Resources: the arrow cursor exists; icons by number answer 0 unless the module carries one.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+// No icon objects exist yet on this device: every handle is unknown.
+BOOL DestroyIcon(HICON icon);
 
 // Windows. WM_NCCREATE and WM_CREATE arrive inside CreateWindowExW; a WM_CREATE answer of -1
 // destroys the window again and CreateWindowExW answers 0. A window belongs to the thread that

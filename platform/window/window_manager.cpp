@@ -220,6 +220,8 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 
 HICON LoadIconW(HINSTANCE, LPCWSTR) { return 0; }
 
+BOOL DestroyIcon(HICON) { return FALSE; }
+
 namespace wm {
 
 static void send_size_move(HWND hwnd, const RECT& before, const RECT& after) {
