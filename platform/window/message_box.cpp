@@ -1,5 +1,6 @@
 // Message boxes: a top-level "Dialog" window titled with the caption that shows the text and an
 // OK button, with its own modal loop.
+#include "platform/utf8.h"
 #include "platform/window/wm_state.h"
 #include "platform/window/x11_backend.h"
 #include "platform/window/x11_drawing.h"
@@ -130,9 +131,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     st.text = text ? text : u"";
     st.type = type;
     std::u16string title = caption ? caption : u"Error";
-    std::string line, head;
-    text_to_utf8(st.text, line);
-    text_to_utf8(title, head);
+    const std::string line = to_utf8(st.text), head = to_utf8(title);
     std::fprintf(stderr, "MessageBox \"%s\": %s\n", head.c_str(), line.c_str());
     // The active window gives up its modes (a capture ends with WM_CAPTURECHANGED) before a box
     // comes up; an owner hears it again when it is disabled, which then changes nothing.

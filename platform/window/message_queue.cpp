@@ -179,7 +179,7 @@ bool take_paint(DWORD thread, HWND filter, UINT min, UINT max, MSG* msg) {
     for (auto& [h, w] : state().windows) {
         if (w->thread != thread || !w->has_update || w->destroying || !window_matches(h, filter))
             continue;
-        *msg = MSG{h, WM_PAINT, 0, 0, tick_now(), {0, 0}};
+        *msg = MSG{h, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
         return true;
     }
     return false;
@@ -192,7 +192,7 @@ bool take(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg
     if (take_from(q.input, filter, min, max, remove, msg))
         return true;
     if (q.quit) {
-        *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, tick_now(), {0, 0}};
+        *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), {0, 0}};
         if (remove)
             q.quit = false;
         return true;
@@ -236,7 +236,7 @@ std::vector<HWND> top_level_windows_now() {
 }
 
 MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return MSG{hwnd, message, wparam, lparam, tick_now(), {0, 0}};
+    return MSG{hwnd, message, wparam, lparam, GetTickCount(), {0, 0}};
 }
 
 }  // namespace

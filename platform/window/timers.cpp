@@ -22,7 +22,7 @@ bool passes(const Timer& t, DWORD thread, HWND filter, UINT min, UINT max) {
 }  // namespace
 
 int next_timer_delay(DWORD thread, HWND filter, UINT min, UINT max) {
-    DWORD now = tick_now();
+    DWORD now = GetTickCount();
     int best = -1;
     for (const Timer& t : state().timers) {
         if (!passes(t, thread, filter, min, max))
@@ -35,7 +35,7 @@ int next_timer_delay(DWORD thread, HWND filter, UINT min, UINT max) {
 }
 
 bool take_timer(DWORD thread, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
-    DWORD now = tick_now();
+    DWORD now = GetTickCount();
     Timer* best = nullptr;
     for (Timer& t : state().timers) {
         if (!passes(t, thread, filter, min, max) || until(t.due, now) > 0)
@@ -77,7 +77,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     });
     if (!window && it == timers.end())
         id = state().next_thread_timer++;
-    Timer t{window, id, elapse, tick_now() + elapse, proc, thread};
+    Timer t{window, id, elapse, GetTickCount() + elapse, proc, thread};
     if (it != timers.end())
         *it = t;
     else

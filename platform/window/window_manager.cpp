@@ -1,5 +1,7 @@
 // Window classes and windows: creation and destruction, geometry, texts, window words, the
 // window queries that also answer for other processes' windows, capture, focus and activation.
+#include "platform/case_map.h"
+#include "platform/gdi.h"
 #include "platform/window/wm_state.h"
 #include "platform/window/x11_backend.h"
 #include "platform/window/x11_ipc.h"
@@ -7,9 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <ctime>
 
 namespace wm {
 
@@ -21,34 +21,14 @@ State& state() {
 DWORD current_thread() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 DWORD process_id() { return static_cast<DWORD>(::getpid()); }
 
-DWORD tick_now() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
-}
-
 Window* find_window(HWND hwnd) {
     auto& windows = state().windows;
     auto it = windows.find(hwnd);
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-static bool same_name(const std::u16string& a, LPCWSTR b) {
-    std::size_t n = 0;
-    for (; b[n]; ++n) {
-        if (n >= a.size())
-            return false;
-        char16_t x = a[n], y = b[n];
-        if (x < 128)
-            x = static_cast<char16_t>(std::tolower(x));
-        if (y < 128)
-            y = static_cast<char16_t>(std::tolower(y));
-        if (x != y)
-            return false;
-    }
-    return n == a.size();
-}
+// Class names compare without regard to case, by the platform's one case fold.
+static bool same_name(const std::u16string& a, LPCWSTR b) { return fold_case(a) == fold_case(b); }
 
 WindowClass* find_class(LPCWSTR name) {
     if (!name)
@@ -92,61 +72,6 @@ LRESULT call_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return proc ? proc(hwnd, message, wparam, lparam) : 0;
 }
 
-std::u16string utf8_to_text(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = 0xFFFD;
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            ++i;
-            out.push_back(0xFFFD);
-            continue;
-        }
-        cp = len == 1 ? c : c & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-bool text_to_utf8(const std::u16string& text, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return true;
-}
-
 static std::u16string text_of(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
 // Copies text into a caller's buffer of max_count characters, always terminated.
@@ -171,6 +96,8 @@ static void add_class(const char16_t* name, UINT style, WNDPROC proc) {
 void register_builtin_classes() {
     static std::once_flag once;
     std::call_once(once, [] {
+        static const WindowPresenter presenter{&window_present_565, &window_snapshot_565, &window_is_mapped};
+        gdi_register_window_presenter(&presenter);
         auto l = lock();
         add_class(u"Edit", CS_DBLCLKS, edit_proc);
         add_class(u"SIPPREF", 0, DefWindowProcW);

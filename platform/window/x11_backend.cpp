@@ -1,5 +1,6 @@
 // The process's X connection and its top-level windows; X events become window messages of the
 // windows' threads.
+#include "platform/utf8.h"
 #include "platform/window/x11_backend.h"
 
 #include "platform/window/x11_connection.h"
@@ -233,7 +234,7 @@ void screen_changed() {
         if (!w)
             continue;
         ThreadQueue& q = queue_of(w->thread);
-        q.posted.push_back(MSG{h, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, tick_now(), {0, 0}});
+        q.posted.push_back(MSG{h, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, GetTickCount(), {0, 0}});
         wake(q);
     }
 }
@@ -432,8 +433,7 @@ HWND create_window(const Window& w, const std::u16string& class_name, HWND paren
         return static_cast<HWND>(xw);
     Atom protocols[] = {atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(d, xw, protocols, 1);
-    std::string name;
-    text_to_utf8(class_name, name);
+    std::string name = to_utf8(class_name);
     XClassHint hint{const_cast<char*>(name.c_str()), const_cast<char*>(name.c_str())};
     XSizeHints size{};
     size.flags = USPosition | USSize;
@@ -466,8 +466,7 @@ void destroy_window(HWND hwnd) {
 }
 
 void set_title(HWND hwnd, const std::u16string& title) {
-    std::string utf8;
-    text_to_utf8(title, utf8);
+    const std::string utf8 = to_utf8(title);
     Display* d = connection->display;
     XChangeProperty(d, hwnd, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));

@@ -2,6 +2,7 @@
 // (a 4-byte serial, then the bytes) announced by a ClientMessage to the receiving window; the
 // receiver's thread reads it, runs the window procedure and answers with a ClientMessage. The
 // sender waits a bounded time for that answer.
+#include "platform/utf8.h"
 #include "platform/window/x11_ipc.h"
 
 #include "platform/window/x11_backend.h"
@@ -163,7 +164,7 @@ bool foreign_class(HWND hwnd, std::u16string& name) {
     Status s = XGetClassHint(dpy(), hwnd, &hint);
     bool ok = trapped_ok() && s != 0;
     if (s) {
-        name = utf8_to_text(hint.res_class ? hint.res_class : "");
+        name = from_utf8(hint.res_class ? hint.res_class : "");
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
@@ -174,7 +175,7 @@ bool foreign_title(HWND hwnd, std::u16string& title) {
     auto l = lock();
     std::vector<unsigned char> data;
     if (read_property(hwnd, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, 65536, data)) {
-        title = utf8_to_text(std::string(data.begin(), data.end()));
+        title = from_utf8(std::string(data.begin(), data.end()));
         return true;
     }
     Atom type = 0;
@@ -191,7 +192,7 @@ bool foreign_title(HWND hwnd, std::u16string& title) {
             for (unsigned long i = 0; i < count; ++i)
                 title.push_back(raw[i]);  // Latin-1
         } else {
-            title = utf8_to_text(std::string(reinterpret_cast<char*>(raw), count));
+            title = from_utf8(std::string(reinterpret_cast<char*>(raw), count));
         }
     }
     if (raw)
@@ -276,7 +277,7 @@ bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT
         if (!trapped_ok())
             return false;
     }
-    DWORD start = tick_now();
+    DWORD start = GetTickCount();
     bool answered = false, accepted = false;
     for (;;) {
         pump();
@@ -291,7 +292,7 @@ bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT
                 acks().erase(it);
             }
         }
-        int left = timeout_ms - static_cast<int>(tick_now() - start);
+        int left = timeout_ms - static_cast<int>(GetTickCount() - start);
         if (answered || left <= 0)
             break;
         pollfd fd{connection_fd(), POLLIN, 0};
