@@ -316,11 +316,16 @@ void PostQuitMessage(int exit_code) {
     wake(q);
 }
 
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+namespace {
+
+// Sends a message and waits for its answer, at most timeout_ms (-1: no limit). False when the
+// window is gone, refused the message or did not answer in time.
+bool send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, int timeout_ms, LRESULT& result) {
+    result = 0;
     if (window == HWND_BROADCAST) {
         for (HWND h : top_level_windows_now())
             SendMessageW(h, message, wparam, lparam);
-        return 0;
+        return true;
     }
     DWORD owner = 0;
     {
@@ -329,21 +334,21 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         if (w)
             owner = w->thread;
         else if (!x11::available())
-            return 0;
+            return false;
     }
     if (!owner) {
         if (message == WM_COPYDATA && lparam) {
-            LRESULT result = 0;
             const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-            x11::send_copydata(window, wparam, data, result, data.cbData);
-            return result;
+            return x11::send_copydata(
+                window, wparam, data, result, data.cbData,
+                timeout_ms < 0 ? x11::copydata_timeout_ms : std::min(timeout_ms, x11::copydata_timeout_ms));
         }
-        if (message == WM_CLOSE)
-            x11::post_foreign(window, message, wparam, lparam);
-        return 0;
+        return message == WM_CLOSE && x11::post_foreign(window, message, wparam, lparam);
     }
-    if (owner == current_thread())
-        return call_proc(window, message, wparam, lparam);
+    if (owner == current_thread()) {
+        result = call_proc(window, message, wparam, lparam);
+        return true;
+    }
     auto item = std::make_shared<SentMessage>();
     item->hwnd = window;
     item->message = message;
@@ -356,20 +361,48 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         item->sender = me;
     }
     queue_sent(owner, item);
+    const DWORD start = GetTickCount();
     // Messages sent to this thread meanwhile are handled, so that two threads sending to each
     // other do not wait for ever.
     for (;;) {
         process_sent();
         {
             auto l = lock();
-            if (item->done)
-                return item->result;
+            if (item->done) {
+                result = item->result;
+                return true;
+            }
             auto& queues = state().queues;
             if (queues.find(owner) == queues.end())
-                return 0;  // the window's thread ended
+                return false;  // the window's thread ended
         }
-        wait_for_wake(*me, 100, false);
+        int wait = 100;
+        if (timeout_ms >= 0) {
+            const int left = timeout_ms - static_cast<int>(GetTickCount() - start);
+            if (left <= 0)
+                return false;
+            wait = std::min(wait, left);
+        }
+        wait_for_wake(*me, wait, false);
     }
+}
+
+}  // namespace
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    send_message(window, message, wparam, lparam, -1, result);
+    return result;
+}
+
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT, UINT timeout_ms,
+                            DWORD_PTR* result) {
+    LRESULT answer = 0;
+    const int limit = static_cast<int>(std::min<UINT>(timeout_ms, 0x7FFFFFFF));
+    const bool ok = send_message(window, message, wparam, lparam, limit, answer);
+    if (result)
+        *result = static_cast<DWORD_PTR>(answer);
+    return ok ? TRUE : FALSE;
 }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -1,7 +1,7 @@
 // The process's X connection and its top-level windows; X events become window messages of the
 // windows' threads.
-#include "platform/utf8.h"
 #include "platform/window/x11_backend.h"
+#include "platform/utf8.h"
 
 #include "platform/window/x11_connection.h"
 #include "platform/window/x11_ipc.h"

@@ -10,8 +10,6 @@ namespace wm::x11 {
 
 // How long a sender waits for the receiver of WM_COPYDATA.
 constexpr int copydata_timeout_ms = 5000;
-// Largest payload a sender hands over.
-constexpr DWORD copydata_max_bytes = 1u << 20;
 
 // Top-level windows of every client, topmost first.
 std::vector<HWND> top_level_windows();
