@@ -1,6 +1,7 @@
 // Message boxes: a top-level "Dialog" window titled with the caption that shows the text and an
 // OK button, with its own modal loop.
 #include "platform/utf8.h"
+#include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
 #include "platform/window/x11_backend.h"
 #include "platform/window/x11_drawing.h"
@@ -72,7 +73,7 @@ void paint_box(HWND hwnd) {
     BoxState* st = box_of(hwnd);
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!st || !w || !w->x11)
+    if (!st || !w || !w->native)
         return;
     RECT c{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     RECT ok = ok_button(hwnd);
@@ -137,7 +138,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     // comes up; an owner hears it again when it is disabled, which then changes nothing.
     if (HWND active = GetActiveWindow())
         SendMessageW(active, WM_CANCELMODE, 0, 0);
-    if (!x11::available())
+    if (!backend().on_display())
         return IDOK;
     bool ok_cancel = (type & 0xF) == MB_OKCANCEL;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);

@@ -1,9 +1,8 @@
 // Per-thread message queues: sent messages first, then posted, input, WM_QUIT, WM_PAINT and
 // WM_TIMER. Each queue has an eventfd, so that a thread waiting for messages (and for X events)
 // wakes when another thread posts to it.
+#include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
-#include "platform/window/x11_backend.h"
-#include "platform/window/x11_ipc.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -66,16 +65,12 @@ void wake(ThreadQueue& q) {
     }
 }
 
-void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x) {
+void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_events) {
     pollfd fds[2] = {{q.wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
     nfds_t n = 1;
-    if (with_x) {
-        auto l = lock();
-        if (x11::available()) {
-            x11::flush();
-            fds[1].fd = x11::connection_fd();
-            n = 2;
-        }
+    if (with_events) {
+        fds[1].fd = backend().event_fd();
+        n = fds[1].fd >= 0 ? 2 : 1;
     }
     int r = ::poll(fds, n, timeout_ms);
     if (r > 0 && (fds[0].revents & POLLIN)) {
@@ -205,8 +200,7 @@ bool take(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg
 // 1: a message was taken; 0: none waits; -1: the window filter names no window (any more).
 int get_message(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     for (;;) {
-        if (x11::available())
-            x11::pump();
+        backend().pump();
         process_sent();
         int delay = -1;
         ThreadQueue* q = nullptr;
@@ -291,10 +285,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             wake(q);
             return TRUE;
         }
-        if (!x11::available())
-            return FALSE;
     }
-    return x11::post_foreign(window, message, wparam, lparam) ? TRUE : FALSE;
+    return backend().post_foreign(window, message, wparam, lparam) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -333,17 +325,15 @@ bool send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, int t
         Window* w = find_window(window);
         if (w)
             owner = w->thread;
-        else if (!x11::available())
-            return false;
     }
     if (!owner) {
         if (message == WM_COPYDATA && lparam) {
             const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-            return x11::send_copydata(
-                window, wparam, data, result, data.cbData,
-                timeout_ms < 0 ? x11::copydata_timeout_ms : std::min(timeout_ms, x11::copydata_timeout_ms));
+            return backend().send_copydata(
+                window, wparam, data, result,
+                timeout_ms < 0 ? COPYDATA_TIMEOUT_MS : std::min(timeout_ms, COPYDATA_TIMEOUT_MS));
         }
-        return message == WM_CLOSE && x11::post_foreign(window, message, wparam, lparam);
+        return message == WM_CLOSE && backend().post_foreign(window, message, wparam, lparam);
     }
     if (owner == current_thread()) {
         result = call_proc(window, message, wparam, lparam);

@@ -2,9 +2,8 @@
 // window queries that also answer for other processes' windows, capture, focus and activation.
 #include "platform/case_map.h"
 #include "platform/gdi.h"
+#include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
-#include "platform/window/x11_backend.h"
-#include "platform/window/x11_ipc.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -183,8 +182,8 @@ static void pass_activation(HWND leaving) {
             if (can_take_activation(find_window(h), leaving))
                 next = h;
         }
-        if (next && find_window(next)->x11)
-            x11::raise_and_focus(next);
+        if (next)
+            backend().raise_and_focus(*find_window(next));
     }
     activate(next);
 }
@@ -207,10 +206,8 @@ static void set_visible(HWND hwnd, bool visible, bool do_activate) {
             w->style |= WS_VISIBLE;
         else
             w->style &= ~WS_VISIBLE;
-        if (w->x11) {
-            x11::set_style(hwnd, w->style);
-            x11::show(hwnd, visible, do_activate);
-        }
+        backend().set_style(*w);
+        backend().show(*w, do_activate);
         if (visible && changed) {
             w->has_update = true;
             w->erase = true;
@@ -304,11 +301,9 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
         w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
         w->thread = current_thread();
         Window* parent_window = find_window(parent);
-        if (x11::available() && (!child || (parent_window && parent_window->x11))) {
-            HWND owner = child || !parent ? 0 : (top_level_of(parent) ? top_level_of(parent) : parent);
-            hwnd = x11::create_window(*w, c->name, child ? parent : 0, owner);
-            w->x11 = hwnd != 0;
-        }
+        HWND owner = child || !parent ? 0 : (top_level_of(parent) ? top_level_of(parent) : parent);
+        hwnd = backend().create_window(*w, c->name, child ? parent_window : nullptr, owner);
+        w->native = hwnd != 0;
         if (!hwnd)
             hwnd = state().next_local++;
         w->hwnd = hwnd;
@@ -368,8 +363,7 @@ static void forget_window(HWND hwnd) {
     Window* w = find_window(hwnd);
     if (!w)
         return;
-    if (w->x11)
-        x11::destroy_window(hwnd);
+    backend().destroy_window(*w);
     --w->window_class->users;
     drop_timers(hwnd);
     auto& s = state();
@@ -408,14 +402,12 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL ShowWindow(HWND hwnd, int command) {
     bool was_visible = false;
-    bool x = false;
     {
         auto l = lock();
         Window* w = find_window(hwnd);
         if (!w)
             return FALSE;
         was_visible = w->visible;
-        x = w->x11;
         if (command == SW_MINIMIZE)
             w->minimized = true;
     }
@@ -424,8 +416,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_MINIMIZE: {
         auto l = lock();
         // A minimised window stays visible (it is listed as a task) but is not on the screen.
-        if (x)
-            x11::iconify(hwnd);
+        if (Window* w = find_window(hwnd))
+            backend().iconify(*w);
         l.unlock();
         pass_activation(hwnd);
         break;
@@ -454,9 +446,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         after.right = after.left + width;
         after.bottom = after.top + height;
         w->rect = after;
-        if (w->x11 && (after.left != before.left || after.top != before.top || width != before.right - before.left ||
-                       height != before.bottom - before.top))
-            x11::move(hwnd, after);
+        if (after.left != before.left || after.top != before.top || width != before.right - before.left ||
+            height != before.bottom - before.top)
+            backend().move(*w);
         if (!(flags & SWP_NOZORDER) && !(w->style & WS_CHILD) &&
             (insert_after == HWND_TOP || insert_after == HWND_TOPMOST)) {
             auto& z = state().z_order;
@@ -525,7 +517,7 @@ HWND GetParent(HWND hwnd) {
         if (Window* w = find_window(hwnd))
             return w->parent;
     }
-    return x11::available() ? x11::foreign_owner(hwnd) : 0;
+    return backend().foreign_owner(hwnd);
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -536,7 +528,7 @@ BOOL IsWindow(HWND hwnd) {
         if (Window* w = find_window(hwnd))
             return w->destroying ? FALSE : TRUE;
     }
-    return x11::available() && x11::foreign_exists(hwnd) ? TRUE : FALSE;
+    return backend().foreign_exists(hwnd) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -550,7 +542,7 @@ BOOL IsWindowVisible(HWND hwnd) {
             return TRUE;
         }
     }
-    return x11::available() && x11::foreign_visible(hwnd) ? TRUE : FALSE;
+    return backend().foreign_visible(hwnd) ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
@@ -559,9 +551,9 @@ BOOL IsWindowEnabled(HWND hwnd) {
         if (Window* w = find_window(hwnd))
             return (w->style & WS_DISABLED) ? FALSE : TRUE;
     }
-    if (!x11::available() || !x11::foreign_exists(hwnd))
+    if (!backend().foreign_exists(hwnd))
         return FALSE;
-    return (x11::foreign_style(hwnd) & WS_DISABLED) ? FALSE : TRUE;
+    return (backend().foreign_style(hwnd) & WS_DISABLED) ? FALSE : TRUE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -588,8 +580,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
             w->style &= ~WS_DISABLED;
         else
             w->style |= WS_DISABLED;
-        if (w->x11)
-            x11::set_style(hwnd, w->style);
+        backend().set_style(*w);
     }
     call_proc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled ? TRUE : FALSE;
@@ -605,8 +596,8 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
         }
     }
     DWORD p = 0, t = 0;
-    if (x11::available() && x11::foreign_exists(hwnd))
-        t = x11::foreign_thread_process(hwnd, &p);
+    if (backend().foreign_exists(hwnd))
+        t = backend().foreign_thread_process(hwnd, &p);
     if (pid)
         *pid = p;
     return t;
@@ -619,7 +610,7 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int max_count) {
         if (Window* w = find_window(hwnd))
             return copy_out(w->window_class->name, buffer, max_count);
     }
-    if (!x11::available() || !x11::foreign_class(hwnd, name))
+    if (!backend().foreign_class(hwnd, name))
         return 0;
     return copy_out(name, buffer, max_count);
 }
@@ -638,7 +629,7 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max_count) {
             SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
     }
     std::u16string title;
-    if (!x11::available() || !x11::foreign_title(hwnd, title)) {
+    if (!backend().foreign_title(hwnd, title)) {
         buffer[0] = 0;
         return 0;
     }
@@ -651,7 +642,7 @@ int GetWindowTextLengthW(HWND hwnd) {
         if (!find_window(hwnd)) {
             l.unlock();
             std::u16string title;
-            return x11::available() && x11::foreign_title(hwnd, title) ? static_cast<int>(title.size()) : 0;
+            return backend().foreign_title(hwnd, title) ? static_cast<int>(title.size()) : 0;
         }
     }
     return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
@@ -674,8 +665,7 @@ LRESULT default_text(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_SETTEXT:
         w->text = text_of(reinterpret_cast<LPCWSTR>(lparam));
-        if (w->x11)
-            x11::set_title(hwnd, w->text);
+        backend().set_title(*w);
         return TRUE;
     case WM_GETTEXT: return copy_out(w->text, reinterpret_cast<LPWSTR>(lparam), static_cast<int>(wparam));
     default: return static_cast<LRESULT>(w->text.size());
@@ -724,8 +714,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     case GWL_STYLE:
         old = static_cast<LONG_PTR>(w->style);
         w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->visible ? WS_VISIBLE : 0);
-        if (w->x11)
-            x11::set_style(hwnd, w->style);
+        backend().set_style(*w);
         return old;
     case GWL_EXSTYLE:
         old = static_cast<LONG_PTR>(w->ex_style);
@@ -754,18 +743,15 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
     if (!callback)
         return FALSE;
-    std::vector<HWND> list;
-    if (x11::available()) {
-        list = x11::top_level_windows();
-        // Windows of this process that the server does not list (no X window) come last.
+    std::vector<HWND> list = backend().top_level_windows();
+    {
+        // Windows of this process that the back-end does not list (it shows them nowhere) come
+        // last.
         auto l = lock();
         for (HWND h : state().z_order) {
             if (std::find(list.begin(), list.end(), h) == list.end())
                 list.push_back(h);
         }
-    } else {
-        auto l = lock();
-        list = state().z_order;
     }
     for (HWND h : list) {
         if (!callback(h, param))
@@ -878,9 +864,8 @@ HWND GetActiveWindow() {
 
 namespace wm {
 
-// The top-level window of a local window and whether an X window stands behind it; 0 when the
-// window is not this process's.
-static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
+// The top-level window of a local window; 0 when the window is not this process's.
+static HWND local_top_level(HWND hwnd, DWORD* thread = nullptr) {
     auto l = lock();
     Window* w = find_window(hwnd);
     if (!w)
@@ -889,7 +874,6 @@ static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
     Window* t = find_window(top);
     if (!t)
         return 0;
-    x = t->x11;
     if (thread)
         *thread = t->thread;
     return top;
@@ -897,12 +881,12 @@ static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
 
 // Raises and focuses a local top-level window on the display, then activates it. A minimised
 // window is activated where it is: bringing it back is ShowWindow's business.
-static void bring_forward(HWND top, bool x) {
-    if (x) {
+static void bring_forward(HWND top) {
+    {
         auto l = lock();
         Window* w = find_window(top);
         if (w && !w->minimized)
-            x11::raise_and_focus(top);
+            backend().raise_and_focus(*w);
     }
     activate(top);
 }
@@ -910,43 +894,36 @@ static void bring_forward(HWND top, bool x) {
 }  // namespace wm
 
 HWND SetActiveWindow(HWND hwnd) {
-    bool x = false;
     DWORD thread = 0;
-    HWND top = local_top_level(hwnd, x, &thread);
+    HWND top = local_top_level(hwnd, &thread);
     if (!top || thread != current_thread())
         return 0;
     HWND old = GetActiveWindow();
-    bring_forward(top, x);
+    bring_forward(top);
     return old;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-    bool x = false;
-    if (HWND top = local_top_level(hwnd, x)) {
-        bring_forward(top, x);
+    if (HWND top = local_top_level(hwnd)) {
+        bring_forward(top);
         return TRUE;
     }
-    return x11::available() && x11::activate_foreign(hwnd) ? TRUE : FALSE;
+    return backend().activate_foreign(hwnd) ? TRUE : FALSE;
 }
 
 HWND GetForegroundWindow() {
-    HWND on_display = x11::available() ? x11::foreground_window() : 0;
+    HWND on_display = backend().foreground_window();
     if (on_display)
         return on_display;
-    // Nothing has the display's focus: this process's active window counts only when no X
-    // window stands behind it (else the display would name it).
+    // Nothing has the display's focus: this process's active window counts only when the
+    // back-end shows it nowhere (else the display would name it).
     auto l = lock();
     Window* w = find_window(state().active);
-    return w && !w->x11 ? w->hwnd : 0;
+    return w && !w->native ? w->hwnd : 0;
 }
 
 void broadcast_device_screen_change() {
-    {
-        auto l = lock();
-        if (x11::available()) {
-            x11::announce_screen_change();
-            return;
-        }
-    }
+    if (backend().announce_screen_change())
+        return;
     PostMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
 }

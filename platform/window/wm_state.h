@@ -47,7 +47,7 @@ struct Window {
     bool has_update = false;
     bool erase = false;
     RECT update{};
-    bool x11 = false;              // an X window stands behind it (its handle is the X window id)
+    bool native = false;           // the back-end made a window for it (X: its handle is the X window id)
     bool mapped = false;           // as the server last reported it
     bool map_asked = false;        // this process's last request was to map it
     unsigned long map_serial = 0;  // that request's serial: unmap reports from before it are stale
@@ -127,8 +127,9 @@ HWND top_level_of(HWND hwnd);
 POINT screen_origin(const Window& w);
 
 void wake(ThreadQueue& q);
-// Waits for a wake-up (and, with_x, for X events) at most timeout_ms (-1: no limit).
-void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x);
+// Waits for a wake-up (and, with_events, for the back-end's events) at most timeout_ms (-1: no
+// limit).
+void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_events);
 
 // Procedure call with the lock released; 0 when the window is gone.
 LRESULT call_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
