@@ -20,16 +20,16 @@ struct BoxState {
     int result = IDOK;
 };
 
-constexpr int box_width = 440;
-constexpr int box_height = 180;
-constexpr int button_width = 90;
-constexpr int button_height = 32;
+constexpr int BOX_WIDTH = 440;
+constexpr int BOX_HEIGHT = 180;
+constexpr int BUTTON_WIDTH = 90;
+constexpr int BUTTON_HEIGHT = 32;
 
 RECT ok_button(HWND hwnd) {
     RECT c{};
     GetClientRect(hwnd, &c);
-    int x = (c.right - button_width) / 2, y = c.bottom - button_height - 12;
-    return RECT{x, y, x + button_width, y + button_height};
+    int x = (c.right - BUTTON_WIDTH) / 2, y = c.bottom - BUTTON_HEIGHT - 12;
+    return RECT{x, y, x + BUTTON_WIDTH, y + BUTTON_HEIGHT};
 }
 
 BoxState* box_of(HWND hwnd) { return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, GWL_USERDATA)); }
@@ -90,8 +90,8 @@ void paint_box(HWND hwnd) {
         x11::draw_text(hwnd, 16, y, line);
         y += line_height;
     }
-    x11::draw_text(hwnd, ok.left + (button_width - 2 * m.advance) / 2,
-                   ok.top + (button_height + m.ascent - m.descent) / 2, u"OK");
+    x11::draw_text(hwnd, ok.left + (BUTTON_WIDTH - 2 * m.advance) / 2,
+                   ok.top + (BUTTON_HEIGHT + m.ascent - m.descent) / 2, u"OK");
     x11::flush();
 }
 
@@ -142,9 +142,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return IDOK;
     bool ok_cancel = (type & 0xF) == MB_OKCANCEL;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    int width = std::min(box_width, std::max(120, sw - 20));
+    int width = std::min(BOX_WIDTH, std::max(120, sw - 20));
     HWND box = CreateWindowExW(WS_EX_TOPMOST, u"Dialog", title.c_str(), WS_POPUP | WS_VISIBLE, (sw - width) / 2,
-                               (sh - box_height) / 2, width, box_height, owner, 0, 0, &st);
+                               (sh - BOX_HEIGHT) / 2, width, BOX_HEIGHT, owner, 0, 0, &st);
     if (!box)
         return IDOK;
     bool owner_enabled = owner && IsWindowEnabled(owner);

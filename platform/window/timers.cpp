@@ -10,7 +10,7 @@ namespace wm {
 namespace {
 
 // Win32 raises shorter periods to 10 ms.
-constexpr UINT minimum_elapse = 10;
+constexpr UINT MINIMUM_ELAPSE = 10;
 
 int until(DWORD due, DWORD now) { return static_cast<int>(static_cast<std::int32_t>(due - now)); }
 
@@ -70,7 +70,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
             return 0;
         thread = w->thread;
     }
-    UINT elapse = std::max(elapse_ms, minimum_elapse);
+    UINT elapse = std::max(elapse_ms, MINIMUM_ELAPSE);
     auto& timers = state().timers;
     auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) {
         return t.hwnd == window && t.id == id && (window || t.thread == thread);
