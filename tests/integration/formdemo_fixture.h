@@ -68,6 +68,11 @@ protected:
             stopped_.push_back(pid);
         return pid;
     }
+    // Starts the first instance and stops it as a hung one: its process id (0 on failure).
+    int start_first_hung(DemoProcesses& demo, unsigned long& window) {
+        window = start_first(demo);
+        return window ? stop_process_of(window) : 0;
+    }
     void resume(int pid) {
         ::kill(pid, SIGCONT);
         std::erase(stopped_, pid);

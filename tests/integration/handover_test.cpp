@@ -20,9 +20,8 @@ bool ended(std::future<int>& start) { return start.wait_for(std::chrono::seconds
 
 TEST_F(FormDemo, AStartWhoseInstanceIsKilledWhileItWaitsStartsNormally) {
     DemoProcesses demo("Killed");
-    const unsigned long window = start_first(demo);
-    ASSERT_NE(window, 0u);
-    const int pid = stop_process_of(window);
+    unsigned long window = 0;
+    const int pid = start_first_hung(demo, window);
     ASSERT_GT(pid, 0);
     std::future<int> start = demo.start("after kill");
     sleep_ms(2000);  // the start found the window and waits for its answer
@@ -38,9 +37,8 @@ TEST_F(FormDemo, AStartWhoseInstanceIsKilledWhileItWaitsStartsNormally) {
 
 TEST_F(FormDemo, StartsBesideAHungInstanceLeaveOneRunningThatGetsTheOtherLines) {
     DemoProcesses demo("Hung");
-    const unsigned long window = start_first(demo);
-    ASSERT_NE(window, 0u);
-    const int pid = stop_process_of(window);
+    unsigned long window = 0;
+    const int pid = start_first_hung(demo, window);
     ASSERT_GT(pid, 0);
     for (const char* line : {"one", "two", "three"})
         starts_.push_back(demo.start(line));
@@ -76,9 +74,8 @@ TEST_F(FormDemo, StartsBesideAHungInstanceLeaveOneRunningThatGetsTheOtherLines) 
 // announcement for the new start's line ("lockoff" read as the 4 characters of "abcd": "lock").
 TEST_F(FormDemo, AStaleAnnouncementIsNotTakenForTheNextStartsLine) {
     DemoProcesses demo("Stale");
-    const unsigned long window = start_first(demo);
-    ASSERT_NE(window, 0u);
-    const int pid = stop_process_of(window);
+    unsigned long window = 0;
+    const int pid = start_first_hung(demo, window);
     ASSERT_GT(pid, 0);
     std::future<int> gave_up = demo.start("abcd", false, 3);  // killed while it waits
     gave_up.wait();
