@@ -22,12 +22,12 @@
 #include <poll.h>
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
-#include <tuple>
 
 namespace wm::x11 {
 
