@@ -1,5 +1,5 @@
 // The full-screen display: a back buffer in memory that present hands to the window.
-#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/display_kit.h"
 #include "platform/gdi/gdi_objects.h"
 

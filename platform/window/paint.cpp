@@ -1,5 +1,5 @@
 // Invalid areas, WM_PAINT and the device contexts of windows, which the graphics device makes.
-#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/window/wm_state.h"
 
 #include <algorithm>
