@@ -234,6 +234,8 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXICON = 11;  // 32 pixels per 96 dots per inch of the device screen
+constexpr int SM_CYICON = 12;
 
 // Message boxes.
 constexpr UINT MB_OK = 0x00000000;
@@ -294,6 +296,10 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 // No icon objects exist yet on this device: every handle is unknown.
 BOOL DestroyIcon(HICON icon);
+// Draws the icon's own size (width and height 0) or the size given, alpha-blended over the
+// pixels of the context's bitmap; FALSE for an unknown icon.
+constexpr UINT DI_NORMAL = 0x0003;
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush, UINT flags);
 
 // Windows. WM_NCCREATE and WM_CREATE arrive inside CreateWindowExW; a WM_CREATE answer of -1
 // destroys the window again and CreateWindowExW answers 0. A window belongs to the thread that

@@ -148,6 +148,8 @@ HICON LoadIconW(HINSTANCE, LPCWSTR) { return 0; }
 
 BOOL DestroyIcon(HICON) { return FALSE; }
 
+BOOL DrawIconEx(HDC, int, int, HICON, int, int, UINT, HBRUSH, UINT) { return FALSE; }
+
 namespace wm {
 
 static void send_size_move(HWND hwnd, const RECT& before, const RECT& after) {
