@@ -324,13 +324,13 @@ template class PixelBlend<ChangeMarkOp>;
 
 namespace {
 
-const KeyedCopyOp alpha_level_0;
-const AlphaLevel<1> alpha_level_1;
-const AlphaLevel<2> alpha_level_2;
-const AlphaLevel<3> alpha_level_3;
-const AlphaLevel<4> alpha_level_4;
-const BlendOp565* const alpha_levels[5] = {&alpha_level_0, &alpha_level_1, &alpha_level_2, &alpha_level_3,
-                                           &alpha_level_4};
+const KeyedCopyOp ALPHA_LEVEL_0;
+const AlphaLevel<1> ALPHA_LEVEL_1;
+const AlphaLevel<2> ALPHA_LEVEL_2;
+const AlphaLevel<3> ALPHA_LEVEL_3;
+const AlphaLevel<4> ALPHA_LEVEL_4;
+const BlendOp565* const ALPHA_LEVELS[5] = {&ALPHA_LEVEL_0, &ALPHA_LEVEL_1, &ALPHA_LEVEL_2, &ALPHA_LEVEL_3,
+                                           &ALPHA_LEVEL_4};
 
 }  // namespace
 
@@ -362,7 +362,7 @@ struct Traversal<AlphaOp> {
 
 template class PixelBlend<AlphaOp>;
 
-AlphaOp::AlphaOp(int alpha) : level_(std::clamp(alpha / 64, 0, 4)), op_(alpha_levels[level_]) {}
+AlphaOp::AlphaOp(int alpha) : level_(std::clamp(alpha / 64, 0, 4)), op_(ALPHA_LEVELS[level_]) {}
 
 // MaskOp
 
@@ -517,7 +517,7 @@ T q2(T p) {
 // p * Level / 16, channel by channel.
 template <int Level, class T>
 T fade_pixel(T p) {
-    constexpr std::uint16_t one = 0x0861;  // 1 red, 3 green, 1 blue
+    constexpr std::uint16_t ONE = 0x0861;  // 1 red, 3 green, 1 blue
     if constexpr (Level == 0) {
         return cast<T>(p & 0);
     } else if constexpr (Level == 1) {
@@ -529,7 +529,7 @@ T fade_pixel(T p) {
     } else if constexpr (Level == 4) {
         return q4(p);
     } else if constexpr (Level == 5) {
-        return cast<T>(q4(p) + q16(p) + one);
+        return cast<T>(q4(p) + q16(p) + ONE);
     } else if constexpr (Level == 6) {
         return cast<T>(q2(p) - q8(p));
     } else if constexpr (Level == 7) {
@@ -537,11 +537,11 @@ T fade_pixel(T p) {
     } else if constexpr (Level == 8) {
         return q2(p);
     } else if constexpr (Level == 9) {
-        return cast<T>(q2(p) + q16(p) + one);
+        return cast<T>(q2(p) + q16(p) + ONE);
     } else if constexpr (Level == 10) {
-        return cast<T>(q2(p) + q8(p) + one);
+        return cast<T>(q2(p) + q8(p) + ONE);
     } else if constexpr (Level == 11) {
-        return cast<T>(q2(p) + q8(p) + q16(p) + one);
+        return cast<T>(q2(p) + q8(p) + q16(p) + ONE);
     } else if constexpr (Level == 12) {
         return cast<T>(p - q4(p));
     } else if constexpr (Level == 13) {
@@ -569,7 +569,7 @@ constexpr std::array<FadeOp::FadeFunction, sizeof...(L)> fade_table(std::integer
     return {&fade_span<L>...};
 }
 
-constexpr auto fades = fade_table(std::make_integer_sequence<int, 17>{});
+constexpr auto FADES = fade_table(std::make_integer_sequence<int, 17>{});
 
 }  // namespace
 
@@ -626,4 +626,4 @@ void SolidFillOp::fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const {
     fill_span(dst_begin, dst_end, color_);
 }
 
-FadeOp::FadeOp(int a) : level_(std::clamp((a + 8) / 16, 0, 16)), fade_(fades[level_]) {}
+FadeOp::FadeOp(int a) : level_(std::clamp((a + 8) / 16, 0, 16)), fade_(FADES[level_]) {}

@@ -18,7 +18,7 @@ void paint_picture(RenderSurface& s, Point size, std::uint16_t base) {
 
 std::uint16_t old_px(int x, int y) { return static_cast<std::uint16_t>((0x1000 + 16 * y + x) | DRAWN_BIT); }
 std::uint16_t new_px(int x, int y) { return static_cast<std::uint16_t>((0x4000 + 16 * y + x) | DRAWN_BIT); }
-constexpr std::uint16_t blank = 0x0001;
+constexpr std::uint16_t BLANK = 0x0001;
 
 std::uint16_t at(const RenderSurface& s, int x, int y) { return s.target->row(y)[x]; }
 
@@ -35,11 +35,11 @@ void draw_frame(Transition& t, Point size, double p, RenderSurface& target, Poin
     t.draw(target, offset);
 }
 
-// The same into a new blank target of the given size, which it returns.
+// The same into a new BLANK target of the given size, which it returns.
 std::unique_ptr<RenderSurface> frame(Transition& t, Point size, double p, Point target_size, Point offset,
                                      Point new_size = {0, 0}) {
     auto target = std::make_unique<RenderSurface>(target_size);
-    target->fill({0, 0}, target_size, SolidFillOp(blank));
+    target->fill({0, 0}, target_size, SolidFillOp(BLANK));
     draw_frame(t, size, p, *target, offset, new_size);
     return target;
 }
@@ -53,7 +53,7 @@ int guard_band_writes(Transition& t, Point size, double p, Point target_size, Po
     RenderSurface bitmap(target_size + band + band);
     bitmap.fill({0, 0}, bitmap.size(), SolidFillOp(GUARD_PX));
     RenderSurface target(bitmap.target, band, band + target_size);
-    target.fill(band, target_size, SolidFillOp(blank));
+    target.fill(band, target_size, SolidFillOp(BLANK));
     draw_frame(t, size, p, target, offset + band, new_size);
     int writes = 0;
     for (int y = 0; y < bitmap.size().y; ++y)
@@ -143,12 +143,12 @@ TEST(Transition, PopOvershootsAndSettles) {
     expect_frame(*frame(t, {4, 4}, 0.0, {4, 4}, {0, 0}), old_px, "first");
     // At 0.5 the factor is about 1.21: a 10 x 10 picture is drawn 12 x 12, one pixel beyond each edge.
     const auto middle = frame(t, {10, 10}, 0.5, {20, 20}, {5, 5});
-    EXPECT_EQ(at(*middle, 3, 3), blank);
-    EXPECT_NE(at(*middle, 4, 4), blank);
-    EXPECT_NE(at(*middle, 15, 15), blank);
-    EXPECT_EQ(at(*middle, 16, 16), blank);
+    EXPECT_EQ(at(*middle, 3, 3), BLANK);
+    EXPECT_NE(at(*middle, 4, 4), BLANK);
+    EXPECT_NE(at(*middle, 15, 15), BLANK);
+    EXPECT_EQ(at(*middle, 16, 16), BLANK);
     const auto last = frame(t, {10, 10}, 1.0, {20, 20}, {5, 5});
-    EXPECT_EQ(at(*last, 4, 4), blank);
+    EXPECT_EQ(at(*last, 4, 4), BLANK);
     EXPECT_EQ(at(*last, 5, 5), new_px(0, 0));
     EXPECT_EQ(at(*last, 14, 14), new_px(9, 9));
 }
@@ -165,7 +165,7 @@ TEST(Transition, SlideEntersFromItsSide) {
     const auto wide = frame(right, {240, 1}, 0.25, {250, 1}, {0, 0});
     EXPECT_EQ(at(*wide, 0, 0), old_px(60, 0));
     EXPECT_EQ(at(*wide, 180, 0), new_px(0, 0));
-    EXPECT_EQ(at(*wide, 245, 0), blank);
+    EXPECT_EQ(at(*wide, 245, 0), BLANK);
 }
 
 TEST(Transition, ZoomTravelsFromItsPoint) {
@@ -183,7 +183,7 @@ TEST(Transition, FlipTurnsTheCardOver) {
     int drawn_rows = 0;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            if (at(*middle, x, y) != blank) {
+            if (at(*middle, x, y) != BLANK) {
                 ++drawn_rows;
                 break;
             }
@@ -196,7 +196,7 @@ TEST(Transition, FlipStaysInsideItsTarget) {
     for (const Point flat : {Point{4, 1}, Point{1, 1}}) {
         const auto target = frame(t, flat, 0.3, {4, 4}, {0, 0});
         expect_frame(
-            *target, [](int, int) { return blank; }, "flat");
+            *target, [](int, int) { return BLANK; }, "flat");
     }
     const auto small = frame(t, {6, 6}, 0.0, {2, 2}, {-2, -2});
     EXPECT_EQ(at(*small, 0, 0), old_px(2, 2));
