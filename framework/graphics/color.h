@@ -14,4 +14,4 @@ struct Rgba {
 };
 
 // The 5-6-5 pixel of a color; alpha is ignored.
-constexpr std::uint16_t fill_color(Rgba c) { return pack_565(c.r, c.g, c.b); }
+constexpr std::uint16_t fill_color(Rgba c) { return pixel_565(c.r, c.g, c.b); }

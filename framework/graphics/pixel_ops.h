@@ -14,6 +14,9 @@ constexpr std::uint16_t KEY_565 = 0xF81F;
 // The lowest green bit marks a pixel as drawn and fully opaque.
 constexpr std::uint16_t DRAWN_BIT = 0x20;
 
+// The pixel of an RGB color; the low bits of each channel are dropped.
+constexpr std::uint16_t pixel_565(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return pack_565(r, g, b); }
+
 // Whether n pixels from a and n pixels from b share any byte.
 bool spans_overlap(const std::uint16_t* a, const std::uint16_t* b, std::ptrdiff_t n);
 

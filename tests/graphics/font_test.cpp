@@ -125,7 +125,7 @@ Box changed(const RenderSurface& s, std::uint16_t background) {
 TEST(Text, DrawsMarkedGlyphsInTheBox) {
     const FontHandle font = make_font(FontDesc(GDI_TEST_FIXED_FACE, 15, 1));
     RenderSurface s({100, 40});
-    const std::uint16_t blue = pack_565(0, 0, 255);
+    const std::uint16_t blue = pixel_565(0, 0, 255);
     s.fill({0, 0}, {100, 40}, SolidFillOp(blue));
     draw_text(font, s, Rgba{255, 255, 255, 255}, u"ab", {10, 5}, {60, 30}, TEXT_RIGHT, TEXT_BOTTOM, false);
     // Right and bottom: the two 10-pixel cells end at x 70 and y 35; each box is 9 wide.
@@ -147,7 +147,7 @@ TEST(Text, DrawsMarkedGlyphsInTheBox) {
 TEST(Text, WhiteOnWhiteMarksNothing) {
     const FontHandle font = make_font(FontDesc(GDI_TEST_FIXED_FACE, 15, 1));
     RenderSurface s({60, 20});
-    const std::uint16_t white = pack_565(255, 255, 255) & ~DRAWN_BIT;
+    const std::uint16_t white = pixel_565(255, 255, 255) & ~DRAWN_BIT;
     s.fill({0, 0}, {60, 20}, SolidFillOp(white));
     draw_text(font, s, Rgba{255, 251, 255, 255}, u"abc", {0, 0}, {60, 20}, TEXT_CENTER, TEXT_VCENTER, false);
     EXPECT_EQ(changed(s, white).right, -1);

@@ -217,7 +217,7 @@ void expect_fill(const FillOp565& op, std::uint16_t before, std::uint16_t after)
 
 TEST(PixelOps, SolidFillAtAnyAlignment) {
     expect_fill(SolidFillOp(0x1234), 0xFFFF, 0x1234);
-    expect_fill(SolidFillOp(pack_565(255, 0, 255)), 0, 0xF81F);
+    expect_fill(SolidFillOp(pixel_565(255, 0, 255)), 0, 0xF81F);
 }
 
 TEST(PixelOps, FadeLevelsAreBitExact) {
