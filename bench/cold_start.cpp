@@ -1,7 +1,10 @@
 // Measures how long a program takes from its spawn to the first MapNotify of a top-level
 // window of its own (told by _NET_WM_PID), interleaved run by run with a reference program,
-// and prints both medians and their ratio. Each started program is killed once it has mapped,
-// and the next run waits until its windows are gone.
+// and prints both medians and their ratio. Once it has mapped, each program is asked to close
+// its window as a window manager asks (WM_DELETE_WINDOW), so that it ends as it normally does
+// and the next start finds what a normal start finds (a killed one would leave its named mutexes
+// abandoned); one that does not end soon is killed. The next run waits until its windows are
+// gone.
 //
 //   cold_start_bench RUNS REFERENCE -- PROGRAM [ARGS...]
 #include <X11/Xatom.h>
@@ -29,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto MAP_TIMEOUT = std::chrono::seconds(30);
+constexpr auto CLOSE_TIMEOUT = std::chrono::seconds(5);
 constexpr auto GONE_TIMEOUT = std::chrono::seconds(5);
 
 class Watcher {
@@ -36,6 +40,8 @@ public:
     explicit Watcher(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
         XSelectInput(display_, root_, SubstructureNotifyMask);
         pid_atom_ = XInternAtom(display_, "_NET_WM_PID", False);
+        protocols_atom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         XSync(display_, False);
     }
 
@@ -75,8 +81,13 @@ public:
         if (window == None) {
             std::fprintf(stderr, "%s mapped no window in time\n", argv[0]);
         }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        if (window != None) {
+            ask_to_close(window);
+        }
+        if (!ended_within(pid, CLOSE_TIMEOUT)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         if (window != None) {
             wait_destroyed(window);
         }
@@ -100,6 +111,29 @@ private:
     }
 
     static bool exited(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
+
+    static bool ended_within(pid_t pid, Clock::duration timeout) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (!exited(pid)) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            usleep(1000);
+        }
+        return true;
+    }
+
+    void ask_to_close(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols_atom_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(delete_atom_);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
 
     unsigned long pid_of(Window window) {
         Atom type = None;
@@ -134,6 +168,8 @@ private:
     Display* display_;
     Window root_;
     Atom pid_atom_;
+    Atom protocols_atom_;
+    Atom delete_atom_;
 };
 
 double median(std::vector<double> values) {
