@@ -134,8 +134,8 @@ TEST_F(LayoutTest, TheReaderTakesWhatItCanOfDamagedFiles) {
         {"a truncated record", le32(3) + cam + cam + cam.substr(0, 7), {2}, false, false, le32(2) + cam + cam},
         {"more records counted than held", le32(1000000) + cam, {1}, false, false, le32(1) + cam},
         {"negative and huge pages",
-         le32(4) + record(-1, u"camera") + record(0x7FFFFFFF, u"camera") + record(11, u"camera") +
-             cam,  // 68 bytes: pages 0 to 10
+         le32(4) + record(-1, u"camera") + record(0x7FFFFFFF, u"camera") + record(12, u"camera") +
+             cam,  // 76 bytes: pages 0 to 11
          {1},
          true,
          false,
@@ -166,7 +166,7 @@ TEST_F(LayoutTest, TheReaderTakesWhatItCanOfDamagedFiles) {
 }
 
 TEST_F(LayoutTest, PageIndicesAreBoundedByTheFileSize) {
-    // A file of n bytes names pages below max(10, n / 6): 70 records of 16 bytes allow page 186.
+    // A file of n bytes names pages below max(10, n / 6): 70 records of 18 bytes allow page 210.
     std::string bytes = le32(70);
     for (int i = 0; i < 69; ++i)
         bytes += record(0, u"camera");
