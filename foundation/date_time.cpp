@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kTextBuffer = 128;
+constexpr int TEXT_BUFFER = 128;
 
 bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -50,17 +50,17 @@ DateFields DateTime::fields() const {
 
 std::u16string DateTime::time_text() const {
     const SYSTEMTIME time = to_systemtime();
-    char16_t buffer[kTextBuffer] = {};
-    if (GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, buffer, kTextBuffer) == 0)
+    char16_t buffer[TEXT_BUFFER] = {};
+    if (GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, buffer, TEXT_BUFFER) == 0)
         return {};
     return std::u16string(buffer);
 }
 
 std::u16string DateTime::date_text(bool long_form) const {
     const SYSTEMTIME time = to_systemtime();
-    char16_t buffer[kTextBuffer] = {};
+    char16_t buffer[TEXT_BUFFER] = {};
     const DWORD flags = long_form ? DATE_LONGDATE : DATE_SHORTDATE;
-    if (GetDateFormatW(LOCALE_USER_DEFAULT, flags, &time, nullptr, buffer, kTextBuffer) == 0)
+    if (GetDateFormatW(LOCALE_USER_DEFAULT, flags, &time, nullptr, buffer, TEXT_BUFFER) == 0)
         return {};
     return std::u16string(buffer);
 }
@@ -74,21 +74,21 @@ std::u16string day_name(int weekday, bool long_form) {
     LCTYPE type = LOCALE_SDAYNAME1;
     if (weekday >= 0 && weekday <= 6)
         type = (long_form ? LOCALE_SDAYNAME1 : LOCALE_SABBREVDAYNAME1) + static_cast<LCTYPE>(weekday);
-    char16_t buffer[kTextBuffer] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, kTextBuffer) == 0)
+    char16_t buffer[TEXT_BUFFER] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, TEXT_BUFFER) == 0)
         return {};
     return std::u16string(buffer);
 }
 
 int day_of_week(int year, int month, int day) {
-    static constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int MONTH_LENGTHS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     long long d = 0;
     for (int y = 2006; y < year; ++y)
         d += year_length(y);
     for (int y = year; y < 2006; ++y)
         d -= year_length(y);
     for (int m = 1; m < month && m <= 12; ++m)
-        d += kMonthLengths[m - 1] + (m == 2 && is_leap_year(year) ? 1 : 0);
+        d += MONTH_LENGTHS[m - 1] + (m == 2 && is_leap_year(year) ? 1 : 0);
     d += day;
     const long long weekday = (d + 5) % 7;
     return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);

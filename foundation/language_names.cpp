@@ -12,10 +12,10 @@ struct LanguageName {
     const char* name;
 };
 
-constexpr int kLanguageCount = 98;
+constexpr int LANGUAGE_COUNT = 98;
 
 struct LanguageNames {
-    LanguageName entries[kLanguageCount] = {};
+    LanguageName entries[LANGUAGE_COUNT] = {};
 
     constexpr LanguageNames() {
         struct Row {
@@ -58,7 +58,7 @@ struct LanguageNames {
 };
 
 // Built at program start, before anything else runs.
-constexpr LanguageNames kLanguageNames;
+constexpr LanguageNames LANGUAGE_NAMES;
 
 std::u16string widened(std::string_view text) {
     std::u16string wide;
@@ -70,8 +70,8 @@ std::u16string widened(std::string_view text) {
 
 std::u16string language_name(unsigned language_id, std::u16string* code) {
     const unsigned number = language_id & 0x3FF;
-    if (number < kLanguageCount && kLanguageNames.entries[number].name) {
-        const LanguageName& entry = kLanguageNames.entries[number];
+    if (number < LANGUAGE_COUNT && LANGUAGE_NAMES.entries[number].name) {
+        const LanguageName& entry = LANGUAGE_NAMES.entries[number];
         if (code)
             *code = widened(entry.code);
         return widened(entry.name);

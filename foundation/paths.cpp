@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr DWORD kPathBuffer = 1024;
+constexpr DWORD PATH_BUFFER = 1024;
 
 bool is_separator(char16_t ch) { return ch == u'\\' || ch == u'/'; }
 
@@ -50,7 +50,7 @@ struct Macro {
     int csidl;  // 0: a part of the module path
 };
 
-constexpr Macro kMacros[] = {
+constexpr Macro MACROS[] = {
     {u"%app_full_name%", 0},
     {u"%app_path%", 0},
     {u"%app_name%", 0},
@@ -68,16 +68,16 @@ std::u16string macro_value(std::size_t index) {
     case 0: return m.full;
     case 1: return m.directory;
     case 2: return m.name;
-    default: return special_folder_path(kMacros[index].csidl);
+    default: return special_folder_path(MACROS[index].csidl);
     }
 }
 
 }  // namespace
 
 std::u16string get_app_path() {
-    char16_t buffer[kPathBuffer] = {};
-    const DWORD length = GetModuleFileNameW(0, buffer, kPathBuffer);
-    if (length >= kPathBuffer)
+    char16_t buffer[PATH_BUFFER] = {};
+    const DWORD length = GetModuleFileNameW(0, buffer, PATH_BUFFER);
+    if (length >= PATH_BUFFER)
         fatal_error(u"get_app_path()", u"path is more then MAX_PATH long");
     return std::u16string(buffer, length);
 }
@@ -86,7 +86,7 @@ std::u16string special_folder_path(int csidl) {
     LPITEMIDLIST items = nullptr;
     if (SHGetSpecialFolderLocation(0, csidl, &items) != S_OK || !items)
         return {};
-    char16_t buffer[kPathBuffer] = {};
+    char16_t buffer[PATH_BUFFER] = {};
     const BOOL converted = SHGetPathFromIDListW(items, buffer);
     CoTaskMemFree(items);
     return converted ? std::u16string(buffer) : std::u16string();
@@ -95,10 +95,10 @@ std::u16string special_folder_path(int csidl) {
 std::u16string expand_path_macros(const std::u16string& path) {
     std::u16string out;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < std::size(kMacros); ++i) {
-        if (starts_with(path, kMacros[i].text)) {
+    for (std::size_t i = 0; i < std::size(MACROS); ++i) {
+        if (starts_with(path, MACROS[i].text)) {
             out = macro_value(i);
-            start = wide_view(kMacros[i].text).size();
+            start = wide_view(MACROS[i].text).size();
             break;
         }
     }
@@ -223,6 +223,7 @@ FileInfo::FileInfo(const std::u16string& searched) : path(searched) {
 }
 
 bool find_installed_app(const std::u16string& app, const std::u16string& file, std::u16string& out) {
+    out.clear();  // a failed read leaves out as it was
     registry_get_string(u"HKEY_LOCAL_MACHINE\\Software\\Apps\\" + app, u"InstallDir", out);
     if (out.empty())
         return false;

@@ -19,7 +19,7 @@ void walk(const SkinFile& file, SkinNode start, std::unordered_set<std::uint32_t
         todo.pop_back();
         if (!seen.insert(node.offset).second)
             continue;
-        for (std::size_t k = 0; k < attr_kind_count; ++k) {
+        for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k) {
             const auto kind = static_cast<AttrKind>(k);
             for (std::size_t i = 0; i < file.attribute_count(node, kind); ++i) {
                 const std::uint32_t record = file.attribute_record(node, kind, i);

@@ -19,6 +19,9 @@ public:
     virtual DWORD try_wait() { return 0xFFFFFFFFu; }
     // Whether try_wait would succeed now, without taking anything.
     virtual bool signalled() const { return false; }
+    // Undoes a successful try_wait (taken is what it answered), for a wait on all objects that
+    // could not take them all.
+    virtual void give_back(DWORD /*taken*/) {}
 };
 
 HANDLE handle_add(std::shared_ptr<KernelObject> object);

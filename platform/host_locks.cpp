@@ -10,13 +10,13 @@
 namespace {
 
 // Marks live far beyond any content the files hold.
-constexpr off_t kSlotBase = 1 << 20;
+constexpr off_t SLOT_BASE = 1 << 20;
 
 struct flock presence_range(short type, long slot) {
     struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
-    range.l_start = kSlotBase + slot;
+    range.l_start = SLOT_BASE + slot;
     range.l_len = 1;
     return range;
 }

@@ -28,7 +28,7 @@ std::uint64_t monotonic_ms() {
 std::recursive_mutex* host_lock(CRITICAL_SECTION* section) { return static_cast<std::recursive_mutex*>(section->lock); }
 
 // Objects without a descriptor are polled this often while a wait goes on.
-constexpr int kPollSliceMs = 5;
+constexpr int POLL_SLICE_MS = 5;
 
 DWORD fail_wait(DWORD error) {
     SetLastError(error);
@@ -50,15 +50,22 @@ DWORD take_any(const Objects& objects) {
     return WAIT_TIMEOUT;
 }
 
-// Every object taken once all are signalled, else WAIT_TIMEOUT.
+// Every object taken once all are signalled, else none: WAIT_TIMEOUT (another waiter was first
+// to one of them) or WAIT_FAILED.
 DWORD take_all(const Objects& objects) {
     if (!std::all_of(objects.begin(), objects.end(), [](const auto& object) { return object->signalled(); }))
         return WAIT_TIMEOUT;
-    DWORD result = WAIT_OBJECT_0;
-    for (const auto& object : objects)
-        if (object->try_wait() == WAIT_ABANDONED)
-            result = WAIT_ABANDONED_0;
-    return result;
+    std::vector<DWORD> taken;
+    for (const auto& object : objects) {
+        const DWORD state = object->try_wait();
+        if (state != WAIT_OBJECT_0 && state != WAIT_ABANDONED) {
+            for (std::size_t i = taken.size(); i-- > 0;)
+                objects[i]->give_back(taken[i]);
+            return state == WAIT_FAILED ? WAIT_FAILED : WAIT_TIMEOUT;
+        }
+        taken.push_back(state);
+    }
+    return std::find(taken.begin(), taken.end(), WAIT_ABANDONED) != taken.end() ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
 }
 
 // Waits until an object may have become signalled, at most left ms (-1: no limit): on the
@@ -75,7 +82,7 @@ void sleep_until_signalled(const Objects& objects, bool wait_all, int left) {
     }
     int slice = left;
     if (polled_only || wait_all)
-        slice = slice < 0 ? kPollSliceMs : std::min(slice, kPollSliceMs);
+        slice = slice < 0 ? POLL_SLICE_MS : std::min(slice, POLL_SLICE_MS);
     // Waiting for all: one signalled descriptor would wake poll at once, so sleep instead.
     if (descriptors.empty() || wait_all)
         std::this_thread::sleep_for(std::chrono::milliseconds(slice));

@@ -73,14 +73,18 @@ public:
         return true;
     }
 
-    bool release() {
+    // A mutex taken abandoned and given back stays abandoned for the next owner: its owner mark
+    // is kept.
+    void give_back(DWORD taken) override { release(taken == WAIT_ABANDONED); }
+
+    bool release(bool keep_mark = false) {
         std::lock_guard<std::mutex> lock(state_->guard);
         if (state_->owner != GetCurrentThreadId())
             return false;
         if (--state_->count == 0) {
             state_->owner = 0;
             if (state_->fd >= 0) {
-                if (ftruncate(state_->fd, 0) != 0) {
+                if (!keep_mark && ftruncate(state_->fd, 0) != 0) {
                     // A stale mark only makes the next owner see an abandoned mutex.
                 }
                 flock(state_->fd, LOCK_UN);

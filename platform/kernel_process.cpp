@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-constexpr HANDLE kCurrentProcess = 0x00000042;
+constexpr HANDLE CURRENT_PROCESS = 0x00000042;
 
 int pidfd_open(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
@@ -140,7 +140,7 @@ BOOL fail(DWORD error) {
 
 }  // namespace
 
-HANDLE GetCurrentProcess() { return kCurrentProcess; }
+HANDLE GetCurrentProcess() { return CURRENT_PROCESS; }
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
@@ -197,7 +197,7 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBU
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
     if (!exit_code)
         return fail(ERROR_INVALID_PARAMETER);
-    if (process == kCurrentProcess) {
+    if (process == CURRENT_PROCESS) {
         *exit_code = STILL_ACTIVE;
         return TRUE;
     }
@@ -209,7 +209,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exit_code) {
-    if (process == kCurrentProcess)
+    if (process == CURRENT_PROCESS)
         _exit(static_cast<int>(exit_code));
     const auto object = handle_get_as<ProcessObject>(process);
     if (!object)
@@ -234,7 +234,7 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
 }
 
 DWORD GetProcessId(HANDLE process) {
-    if (process == kCurrentProcess)
+    if (process == CURRENT_PROCESS)
         return GetCurrentProcessId();
     const auto object = handle_get_as<ProcessObject>(process);
     if (!object) {
@@ -246,7 +246,7 @@ DWORD GetProcessId(HANDLE process) {
 
 // The device path of a process's program, for GetModuleFileNameW.
 std::u16string process_module_path(HANDLE process) {
-    if (process == kCurrentProcess)
+    if (process == CURRENT_PROCESS)
         return device_module_path();
     const auto object = handle_get_as<ProcessObject>(process);
     if (!object)

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::int64_t kTicksPerSecond = 10000000;
-constexpr std::int64_t kTicksPerDay = kTicksPerSecond * 86400;
+constexpr std::int64_t TICKS_PER_SECOND = 10000000;
+constexpr std::int64_t TICKS_PER_DAY = TICKS_PER_SECOND * 86400;
 
 std::int64_t to_ticks(const FILETIME& time) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
@@ -99,7 +99,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* system_time, FILETIME* file_time) {
     }
     const std::int64_t days = days_from_civil(t.wYear, t.wMonth, t.wDay) - days_from_civil(1601, 1, 1);
     const std::int64_t seconds = days * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
-    *file_time = from_ticks(seconds * kTicksPerSecond + t.wMilliseconds * 10000);
+    *file_time = from_ticks(seconds * TICKS_PER_SECOND + t.wMilliseconds * 10000);
     return TRUE;
 }
 
@@ -109,8 +109,8 @@ BOOL FileTimeToSystemTime(const FILETIME* file_time, SYSTEMTIME* system_time) {
         return FALSE;
     }
     const std::int64_t ticks = to_ticks(*file_time);
-    const std::int64_t days = ticks / kTicksPerDay;
-    const std::int64_t rest = ticks % kTicksPerDay;
+    const std::int64_t days = ticks / TICKS_PER_DAY;
+    const std::int64_t rest = ticks % TICKS_PER_DAY;
     std::int64_t year = 0;
     unsigned month = 0;
     unsigned day = 0;
@@ -120,9 +120,9 @@ BOOL FileTimeToSystemTime(const FILETIME* file_time, SYSTEMTIME* system_time) {
     t.wMonth = static_cast<WORD>(month);
     t.wDay = static_cast<WORD>(day);
     t.wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1601-01-01 was a Monday; 0 is Sunday
-    t.wHour = static_cast<WORD>(rest / (kTicksPerSecond * 3600));
-    t.wMinute = static_cast<WORD>(rest / (kTicksPerSecond * 60) % 60);
-    t.wSecond = static_cast<WORD>(rest / kTicksPerSecond % 60);
+    t.wHour = static_cast<WORD>(rest / (TICKS_PER_SECOND * 3600));
+    t.wMinute = static_cast<WORD>(rest / (TICKS_PER_SECOND * 60) % 60);
+    t.wSecond = static_cast<WORD>(rest / TICKS_PER_SECOND % 60);
     t.wMilliseconds = static_cast<WORD>(rest / 10000 % 1000);
     return TRUE;
 }
@@ -133,7 +133,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* file_time, FILETIME* local_file_tim
         return FALSE;
     }
     const std::int64_t ticks = to_ticks(*file_time);
-    const std::int64_t shifted = ticks + static_cast<std::int64_t>(zone_offset(unix_seconds(ticks))) * kTicksPerSecond;
+    const std::int64_t shifted = ticks + static_cast<std::int64_t>(zone_offset(unix_seconds(ticks))) * TICKS_PER_SECOND;
     if (ticks < 0 || shifted < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -151,7 +151,7 @@ BOOL LocalFileTimeToFileTime(const FILETIME* local_file_time, FILETIME* file_tim
     // The offset at the local reading taken as UTC, then once more at the moment found.
     std::int64_t offset = zone_offset(unix_seconds(ticks));
     offset = zone_offset(unix_seconds(ticks) - offset);
-    const std::int64_t shifted = ticks - offset * kTicksPerSecond;
+    const std::int64_t shifted = ticks - offset * TICKS_PER_SECOND;
     if (ticks < 0 || shifted < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

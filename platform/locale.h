@@ -1,8 +1,8 @@
 #pragma once
 // Locale services: the user's language from the host environment (LC_ALL, LC_MESSAGES, LANG;
-// English when unset or unknown), time and date texts, day and month names, and case mapping
-// by our own tables, independent of the host's installed locales. Languages without tables of
-// their own (names and pictures) write those of English (United States).
+// English when unset or unknown), time and date texts, day and month names, and case mapping,
+// from ICU for every locale and independent of the host's installed locales. The C and POSIX
+// locales, and languages ICU has no data for, write English (United States).
 #include "platform/types.h"
 
 using LCTYPE = DWORD;

@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr long kSlotHandle = 0;
-constexpr long kSlotReader = 1;
+constexpr long SLOT_HANDLE = 0;
+constexpr long SLOT_READER = 1;
 
 long host_limit(const char* file, long fallback) {
     std::ifstream in(file);
@@ -61,9 +61,9 @@ public:
         }
         flock(lock_fd_, LOCK_EX);
         mq_close(queue_);
-        clear_presence(lock_fd_, kSlotReader);
-        clear_presence(lock_fd_, kSlotHandle);
-        if (!presence_elsewhere(lock_fd_, kSlotHandle))
+        clear_presence(lock_fd_, SLOT_READER);
+        clear_presence(lock_fd_, SLOT_HANDLE);
+        if (!presence_elsewhere(lock_fd_, SLOT_HANDLE))
             mq_unlink(host_name_.c_str());
         close(lock_fd_);
     }
@@ -81,7 +81,7 @@ public:
     bool reader() const { return reader_; }
     // Whether a reading handle is open anywhere (an unnamed queue is its own reader).
     bool has_reader() const {
-        return allow_broken_ || lock_fd_ < 0 || presence_elsewhere(lock_fd_, kSlotReader) || (reader_ && lock_fd_ >= 0);
+        return allow_broken_ || lock_fd_ < 0 || presence_elsewhere(lock_fd_, SLOT_READER) || (reader_ && lock_fd_ >= 0);
     }
     mqd_t queue() const { return queue_; }
     long message_size() const { return message_size_; }
@@ -144,6 +144,13 @@ HANDLE open_unnamed(const std::string& prefix, mq_attr& attributes, bool reader)
     return handle_add(std::make_shared<QueueObject>(queue, -1, reader, true, attributes.mq_msgsize, host_name));
 }
 
+// Reads every message waiting in the queue without waiting for more.
+void drain(mqd_t queue, long message_size) {
+    std::vector<char> message(static_cast<std::size_t>(std::max(message_size, 1L)));
+    const timespec past{};
+    while (mq_timedreceive(queue, message.data(), message.size(), nullptr, &past) >= 0 || errno == EINTR) {}
+}
+
 // A queue of the device, opened under its lock file's flock with this handle's presence marks.
 HANDLE open_named(const std::string& prefix, LPCWSTR name, mq_attr& attributes, bool reader, bool allow_broken) {
     const std::string id = hash_text(to_utf8(name));
@@ -152,9 +159,12 @@ HANDLE open_named(const std::string& prefix, LPCWSTR name, mq_attr& attributes, 
     if (lock_fd < 0)
         return fail_create(ERROR_ACCESS_DENIED);
     flock(lock_fd, LOCK_EX);
-    mark_presence(lock_fd, kSlotHandle);
-    if (reader)
-        mark_presence(lock_fd, kSlotReader);
+    // A host queue whose handles all ended without closing outlives them; on the phone the queue
+    // died with its last handle, so it is started anew.
+    if (!presence_elsewhere(lock_fd, SLOT_HANDLE))
+        mq_unlink(host_name.c_str());
+    const bool first_reader = reader && !presence_elsewhere(lock_fd, SLOT_READER);
+    mark_presence(lock_fd, SLOT_HANDLE);
     const mqd_t queue = mq_open(host_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600, &attributes);
     if (queue == static_cast<mqd_t>(-1)) {
         const DWORD error = error_of(errno);
@@ -166,6 +176,12 @@ HANDLE open_named(const std::string& prefix, LPCWSTR name, mq_attr& attributes, 
     }
     mq_attr actual{};
     mq_getattr(queue, &actual);  // the first opener's sizes hold
+    // Codes left by a reader that ended are no one's: the first reader starts with an empty queue.
+    // Writers cannot add any until the reader's mark is placed.
+    if (first_reader)
+        drain(queue, actual.mq_msgsize);
+    if (reader)
+        mark_presence(lock_fd, SLOT_READER);
     flock(lock_fd, LOCK_UN);
     SetLastError(ERROR_SUCCESS);
     return handle_add(

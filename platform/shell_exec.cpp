@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,9 +17,9 @@
 namespace {
 
 // The shell's answers in hInstApp: above 32 on success.
-constexpr std::uintptr_t kStarted = 42;
-constexpr std::uintptr_t kFileNotFound = 2;
-constexpr std::uintptr_t kNoAssociation = 31;
+constexpr std::uintptr_t STARTED = 42;
+constexpr std::uintptr_t FILE_NOT_FOUND = 2;
+constexpr std::uintptr_t NO_ASSOCIATION = 31;
 
 const char16_t* folder_of(int csidl) {
     switch (csidl) {
@@ -59,9 +60,15 @@ std::u16string class_text(const std::u16string& sub_key) {
     DWORD size = 0;
     std::u16string text;
     if (RegQueryValueExW(key, u"", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ && size >= 2) {
-        std::u16string buffer(size / 2, u'\0');
-        if (RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) == ERROR_SUCCESS)
+        // Whole characters for every byte, an odd last one included; the text ends at the
+        // characters read or at its terminator.
+        std::u16string buffer((size + 1) / 2, u'\0');
+        DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(char16_t));
+        if (RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) ==
+            ERROR_SUCCESS) {
+            buffer.resize(std::min<std::size_t>(bytes / 2, buffer.size()));
             text = buffer.substr(0, buffer.find(u'\0'));
+        }
     }
     RegCloseKey(key);
     return text;
@@ -155,26 +162,26 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST items, LPWSTR path) {
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     if (!info || !info->lpFile || !*info->lpFile)
-        return refuse(info, ERROR_INVALID_PARAMETER, kFileNotFound);
+        return refuse(info, ERROR_INVALID_PARAMETER, FILE_NOT_FOUND);
     info->hProcess = 0;
     if (info->lpVerb && *info->lpVerb && fold_case(info->lpVerb) != u"open")
-        return refuse(info, ERROR_NO_ASSOCIATION, kNoAssociation);
+        return refuse(info, ERROR_NO_ASSOCIATION, NO_ASSOCIATION);
     const std::u16string file = info->lpFile;
     const std::string host = device_to_host_path(file);
     if (host.empty() || access(host.c_str(), F_OK) != 0)
-        return refuse(info, ERROR_FILE_NOT_FOUND, kFileNotFound);
+        return refuse(info, ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND);
     std::u16string program = file;
     std::u16string line = info->lpParameters ? info->lpParameters : u"";
     if (!is_program(file, host) && !association(file, program, line))
-        return refuse(info, ERROR_NO_ASSOCIATION, kNoAssociation);
+        return refuse(info, ERROR_NO_ASSOCIATION, NO_ASSOCIATION);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
-        return refuse(info, GetLastError(), kFileNotFound);
+        return refuse(info, GetLastError(), FILE_NOT_FOUND);
     CloseHandle(process.hThread);
     if (info->fMask & SEE_MASK_NOCLOSEPROCESS)
         info->hProcess = process.hProcess;
     else
         CloseHandle(process.hProcess);
-    info->hInstApp = static_cast<HINSTANCE>(kStarted);
+    info->hInstApp = static_cast<HINSTANCE>(STARTED);
     return TRUE;
 }

@@ -5,9 +5,9 @@
 #include "framework/app/application_listener.h"
 #include "framework/app/game_base.h"
 #include "framework/app/standard_types.h"
-#include "framework/graphics/transition.h"
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/text.h"
+#include "framework/graphics/transition.h"
 #include "framework/skin/form_element.h"
 
 void ApplicationListener::on_other_instance_started(const std::u16string&) {
@@ -15,38 +15,38 @@ void ApplicationListener::on_other_instance_started(const std::u16string&) {
         app->bring_to_front();
 }
 
-Application::Application(const std::u16string& application_name) : name(application_name) {
+Application::Application(const std::u16string& application_name) : name_(application_name) {
     register_standard_types();
     try {
-        game_base = std::make_unique<GameBase>(application_name);
+        game_base_ = std::make_unique<GameBase>(*this, application_name);
     } catch (...) {
         unregister_standard_types();  // the factory stays empty when construction fails
         throw;
     }
-    default_font = make_font(FontDesc(u"Tahoma", 10, 1));
+    default_font_ = make_font(FontDesc(u"Tahoma", 10, 1));
     log() << "Application::Application() this=" << std::to_string(reinterpret_cast<std::uintptr_t>(this)) << "\n";
 }
 
 Application::~Application() {
     log() << "Application::~Application()\n";
-    frame_ticks.clear();
-    default_font = FontHandle();
-    game_base.reset();
-    transition.reset();
-    forms.clear();
+    frame_ticks_.clear();
+    default_font_ = FontHandle();
+    game_base_.reset();
+    transition_.reset();
+    forms_.clear();
     unregister_standard_types();
 }
 
-void Application::delete_transition() { transition.reset(); }
+void Application::delete_transition() { transition_.reset(); }
 
 void Application::notify_shown(FormElement* form) {
-    if (listener)
-        listener->on_form_shown(form);
+    if (listener_)
+        listener_->on_form_shown(form);
 }
 
 void Application::notify_closed(FormElement* form) {
-    if (listener)
-        listener->on_form_closed(form);
+    if (listener_)
+        listener_->on_form_closed(form);
 }
 
 void Application::size_form(FormElement* form) {
@@ -57,18 +57,18 @@ void Application::size_form(FormElement* form) {
 
 void Application::fit_form(FormElement* form) {
     const ScreenParams r = client_rect();
-    background.recreate({r.client_width, r.client_height});
+    background_.recreate({r.client_width, r.client_height});
     size_form(form);
     // A full form hidden under an overlay is still what that overlay lies on: paint it as shown.
     if (form->visible)
-        form->paint_element(background, {0, 0});
+        form->paint_element(background_, {0, 0});
     else
-        form->paint(background, {0, 0});
+        form->paint(background_, {0, 0});
 }
 
 int Application::top_opaque_form() const {
-    for (int i = static_cast<int>(forms.size()) - 1; i >= 0; --i)
-        if (!forms[static_cast<std::size_t>(i)].overlay)
+    for (int i = static_cast<int>(forms_.size()) - 1; i >= 0; --i)
+        if (!forms_[static_cast<std::size_t>(i)].overlay)
             return i;
     return -1;
 }
@@ -88,88 +88,88 @@ void empty_surface(RenderSurface& surface) { surface.recreate({0, 0}); }
 }  // namespace
 
 void Application::show_form(FormElement* form, bool overlay, bool animate) {
-    redraw = true;
+    redraw_ = true;
     size_form(form);
-    if (forms.empty()) {
+    if (forms_.empty()) {
         form->set_visible(true);
     } else if (overlay) {
         delete_transition();
-        const FormEntry top = forms.back();
+        const FormEntry top = forms_.back();
         if (!top.overlay)
             fit_form(top.form);
         top.form->set_visible(false);
         form->set_visible_animated(true);
     } else {
         delete_transition();
-        transition = transition_for(form, animate);
-        const FormEntry top = forms.back();
+        transition_ = transition_for(form, animate);
+        const FormEntry top = forms_.back();
         if (top.overlay) {
-            if (transition) {
-                background.fill({0, 0}, background.size(), FadeOp(fade_level));
-                top.form->paint_element(background, {0, 0});
+            if (transition_) {
+                background_.fill({0, 0}, background_.size(), FadeOp(fade_level_));
+                top.form->paint_element(background_, {0, 0});
             } else {
-                empty_surface(background);
+                empty_surface(background_);
             }
             top.form->set_visible(false);
             form->set_visible(true);
-            fade_level = FADE_FULL;
+            fade_level_ = FADE_FULL;
         } else {
-            if (transition)
+            if (transition_)
                 fit_form(top.form);
             top.form->set_visible(false);
             form->set_visible(true);
         }
-        if (transition) {
-            RenderSurface old_picture(background.size());
-            background.draw_to(old_picture, {0, 0}, CopyOp());
-            transition->start(&old_picture, 1, &form->update_render_cache());
+        if (transition_) {
+            RenderSurface old_picture(background_.size());
+            background_.draw_to(old_picture, {0, 0}, CopyOp());
+            transition_->start(&old_picture, 1, &form->update_render_cache());
         }
     }
-    forms.push_back({form, overlay});
+    forms_.push_back({form, overlay});
     notify_shown(form);
 }
 
 bool Application::close_form(FormElement* form, bool animate) {
     std::size_t index = 0;
-    while (index < forms.size() && forms[index].form != form)
+    while (index < forms_.size() && forms_[index].form != form)
         ++index;
-    if (index == forms.size())
+    if (index == forms_.size())
         return false;
-    redraw = true;
+    redraw_ = true;
     notify_closed(form);
-    if (index + 1 != forms.size()) {
+    if (index + 1 != forms_.size()) {
         form->set_visible(false);
-        forms.erase(forms.begin() + static_cast<std::ptrdiff_t>(index));
+        forms_.erase(forms_.begin() + static_cast<std::ptrdiff_t>(index));
         return true;
     }
-    const bool was_overlay = forms.back().overlay;
-    forms.pop_back();
-    if (forms.empty())
+    const bool was_overlay = forms_.back().overlay;
+    forms_.pop_back();
+    if (forms_.empty())
         return true;
     delete_transition();
-    const FormEntry top = forms.back();
+    const FormEntry top = forms_.back();
     if (was_overlay) {
         form->set_visible(false);
         if (top.overlay) {
             top.form->set_visible_animated(true);
         } else {
-            empty_surface(background);
+            empty_surface(background_);
             top.form->set_visible(true);
         }
     } else {
-        transition = transition_for(form, animate);
+        transition_ = transition_for(form, animate);
         if (top.overlay) {
             const int opaque = top_opaque_form();
             if (opaque >= 0)
-                fit_form(forms[static_cast<std::size_t>(opaque)].form);
+                fit_form(forms_[static_cast<std::size_t>(opaque)].form);
             top.form->set_visible_animated(true);
         } else {
             top.form->set_visible(true);
-            if (transition)
+            if (transition_)
                 fit_form(top.form);
         }
-        if (transition)
-            transition->start(&background, -1, &form->update_render_cache());
+        if (transition_)
+            transition_->start(&background_, -1, &form->update_render_cache());
         form->set_visible(false);
     }
     size_form(top.form);
@@ -177,115 +177,116 @@ bool Application::close_form(FormElement* form, bool animate) {
 }
 
 void Application::tick(double dt) {
-    if (transition) {
-        transition->update(dt);
-        if (transition->direction == 0)
+    if (transition_) {
+        transition_->update(dt);
+        if (transition_->direction == 0)
             delete_transition();
-        redraw = true;
-        if (transition)
+        redraw_ = true;
+        if (transition_)
             return;
     }
-    if (forms.empty())
+    if (forms_.empty())
         return;
-    FormElement* top = forms.back().form;
+    FormElement* top = forms_.back().form;
     size_form(top);
     top->life_cycle(dt);
 }
 
 bool Application::needs_redraw(bool animate) const {
-    if (!forms.empty()) {
-        const FormElement* top = forms.back().form;
+    if (!forms_.empty()) {
+        const FormElement* top = forms_.back().form;
         if (top->is_dirty() || top->is_layout_pending())
             return true;
     }
-    if (redraw)
+    if (redraw_)
         return true;
-    return animate && animating;
+    return animate && animating_;
 }
 
 void Application::render(RenderSurface& target) {
-    animating = needs_redraw(false);
-    redraw = false;
-    const SolidFillOp fill_background(fill_color(background_color));
-    if (transition) {
+    animating_ = needs_redraw(false);
+    redraw_ = false;
+    const SolidFillOp fill_background(fill_color(background_color_));
+    if (transition_) {
         target.fill(target.clip_min, target.clip_max - target.clip_min, fill_background);
-        transition->draw(target, {0, 0});
-    } else if (forms.empty()) {
+        transition_->draw(target, {0, 0});
+    } else if (forms_.empty()) {
         target.fill(target.clip_min, target.clip_max - target.clip_min, fill_background);
     } else {
-        const FormEntry top = forms.back();
+        const FormEntry top = forms_.back();
         size_form(top.form);
         if (top.overlay) {
-            if (background.size().x > 0 && background.size().y > 0)
-                background.draw_to(target, {0, 0}, CopyOp());
+            if (background_.size().x > 0 && background_.size().y > 0)
+                background_.draw_to(target, {0, 0}, CopyOp());
             else
                 target.fill({0, 0}, target.size(), fill_background);
-            target.fill({0, 0}, target.size(), FadeOp(fade_level));
-            if (fade_level != FADE_OVERLAY)
-                redraw = true;
-            fade_level = std::max(fade_level - FADE_STEP, FADE_OVERLAY);
+            target.fill({0, 0}, target.size(), FadeOp(fade_level_));
+            if (fade_level_ != FADE_OVERLAY)
+                redraw_ = true;
+            fade_level_ = std::max(fade_level_ - FADE_STEP, FADE_OVERLAY);
         }
         top.form->paint_element(target, {0, 0});
     }
-    if (forms.empty() || !forms.back().overlay) {
-        target.fill({0, 0}, target.size(), FadeOp(fade_level));
-        if (fade_level != FADE_FULL)
-            redraw = true;
-        fade_level = std::min(fade_level + FADE_STEP, FADE_FULL);
+    if (forms_.empty() || !forms_.back().overlay) {
+        target.fill({0, 0}, target.size(), FadeOp(fade_level_));
+        if (fade_level_ != FADE_FULL)
+            redraw_ = true;
+        fade_level_ = std::min(fade_level_ + FADE_STEP, FADE_FULL);
     }
     if (log_enabled())
         paint_frame_meter(target);
 }
 
 void Application::paint_frame_meter(RenderSurface& target) {
-    frame_ticks.add(tick_count());
+    frame_ticks_.add(tick_count());
     target.fill({0, 0}, {150, 20}, FadeOp(128));
     double average = 0;
-    if (frame_ticks.average(average)) {
+    if (frame_ticks_.average(average)) {
         const MeterColor c = frame_meter_color(average);
-        draw_text(default_font, target, Rgba{c.r, c.g, c.b, c.a},
-                  frame_meter_text(average, animating, allocated_pixels()), {0, 0}, {160, 20}, TEXT_CENTER,
+        draw_text(default_font_, target, Rgba{c.r, c.g, c.b, c.a},
+                  frame_meter_text(average, animating_, allocated_pixels()), {0, 0}, {160, 20}, TEXT_CENTER,
                   TEXT_VCENTER, false);
     }
-    if (!animating)
-        frame_ticks.clear();
+    if (!animating_)
+        frame_ticks_.clear();
 }
 
 bool Application::key_event(const KeyEvent& event) {
-    return forms.empty() ? true : forms.back().form->key_event(event);
+    return forms_.empty() ? true : forms_.back().form->key_event(event);
 }
 
 bool Application::char_event(const std::u16string& character) {
-    return forms.empty() ? true : forms.back().form->char_event(character);
+    return forms_.empty() ? true : forms_.back().form->char_event(character);
 }
 
 bool Application::mouse_button(const PointerEvent& event) {
-    return forms.empty() ? true : forms.back().form->mouse_button(event);
+    return forms_.empty() ? true : forms_.back().form->mouse_button(event);
 }
 
 void Application::mouse_move(const PointerEvent& event) {
-    if (!forms.empty())
-        forms.back().form->mouse_move(event);
+    if (!forms_.empty())
+        forms_.back().form->mouse_move(event);
 }
 
 void Application::take_background(const Surface565& picture) {
-    background.recreate({picture.width, picture.height});
+    background_.recreate({picture.width, picture.height});
     // copy the bitmap through a view
     RenderSurface view = RenderSurface::wrap(const_cast<Surface565*>(&picture));
-    view.draw_to(background, {0, 0}, CopyOp());
+    view.draw_to(background_, {0, 0}, CopyOp());
 }
 
-int Application::run() { return game_base->run_loop(); }
-void Application::set_fullscreen(std::int32_t orientation) { game_base->set_fullscreen(orientation); }
-void Application::set_windowed(bool with_menu_bar) { game_base->set_windowed(with_menu_bar); }
-void Application::set_gx_input(bool on) { game_base->set_gx_input(on); }
-void Application::snapshot_screen() { game_base->snapshot_screen(); }
-ScreenParams Application::client_rect() { return game_base->client_rect(); }
-void Application::pause() { game_base->pause(); }
-void Application::minimize() { ShowWindow(game_base->main_window(), SW_MINIMIZE); }
+int Application::run() { return game_base_->run_loop(); }
+void Application::set_fullscreen(std::int32_t orientation) { game_base_->set_fullscreen(orientation); }
+void Application::set_windowed(bool with_menu_bar) { game_base_->set_windowed(with_menu_bar); }
+void Application::set_gx_input(bool on) { game_base_->set_gx_input(on); }
+void Application::snapshot_screen() { game_base_->snapshot_screen(); }
+ScreenParams Application::client_rect() { return game_base_->client_rect(); }
+void Application::pause() { game_base_->pause(); }
+EditFocus* Application::focused_edit() const { return game_base_->focused_edit(); }
+void Application::minimize() { ShowWindow(game_base_->main_window(), SW_MINIMIZE); }
 
 void Application::bring_to_front() {
-    const HWND window = game_base->main_window();
+    const HWND window = game_base_->main_window();
     if (!IsWindowEnabled(window))
         return;
     ShowWindow(window, SW_RESTORE);

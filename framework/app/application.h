@@ -9,14 +9,16 @@
 
 #include "foundation/singleton.h"
 #include "framework/app/frame_meter.h"
-#include "framework/skin/input_event.h"
-#include "framework/skin/screen_params.h"
+#include "framework/app/window_owner.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/font.h"
 #include "framework/graphics/render_surface.h"
+#include "framework/skin/input_event.h"
+#include "framework/skin/screen_params.h"
 #include "platform/types.h"
 
 class ApplicationListener;
+class EditFocus;
 class FormElement;
 class GameBase;
 class Surface565;
@@ -32,10 +34,10 @@ constexpr std::int32_t FADE_FULL = 256;
 constexpr std::int32_t FADE_OVERLAY = 128;
 constexpr std::int32_t FADE_STEP = 16;
 
-class Application : public Singleton<Application> {
+class Application : public Singleton<Application>, public WindowOwner {
 public:
     explicit Application(const std::u16string& name);
-    ~Application();
+    ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -49,17 +51,17 @@ public:
     // The form stack.
     void show_form(FormElement* form, bool overlay, bool animate);
     bool close_form(FormElement* form, bool animate);
-    void tick(double dt);
-    bool needs_redraw(bool animate) const;
-    void render(RenderSurface& target);
+    void tick(double dt) override;
+    bool needs_redraw(bool animate) const override;
+    void render(RenderSurface& target) override;
     void fit_form(FormElement* form);
     void size_form(FormElement* form);
     int top_opaque_form() const;
 
-    bool key_event(const KeyEvent& event);
-    bool char_event(const std::u16string& character);
-    bool mouse_button(const PointerEvent& event);
-    void mouse_move(const PointerEvent& event);
+    bool key_event(const KeyEvent& event) override;
+    bool char_event(const std::u16string& character) override;
+    bool mouse_button(const PointerEvent& event) override;
+    void mouse_move(const PointerEvent& event) override;
 
     // Window and display.
     int run();
@@ -73,21 +75,24 @@ public:
     void bring_to_front();
     void quit();
 
-    ApplicationListener* get_listener() const { return listener; }
-    void set_listener(ApplicationListener* l) { listener = l; }
-    GameBase& window_host() { return *game_base; }
-    const std::u16string& get_name() const { return name; }
-    void set_background_color(Rgba color) { background_color = color; }
+    // The element that owns the native edit box, or null.
+    EditFocus* focused_edit() const;
+
+    ApplicationListener* get_listener() const override { return listener_; }
+    void set_listener(ApplicationListener* l) { listener_ = l; }
+    GameBase& window_host() { return *game_base_; }
+    const std::u16string& get_name() const { return name_; }
+    void set_background_color(Rgba color) { background_color_ = color; }
 
     // What the frame renderer and the window host look at.
-    const std::vector<FormEntry>& form_stack() const { return forms; }
-    bool forms_empty() const { return forms.empty(); }
-    std::int32_t fade() const { return fade_level; }
-    const RenderSurface& background_picture() const { return background; }
-    Transition* running_transition() const { return transition.get(); }
-    void request_redraw() { redraw = true; }
+    const std::vector<FormEntry>& form_stack() const { return forms_; }
+    bool forms_empty() const override { return forms_.empty(); }
+    std::int32_t fade() const { return fade_level_; }
+    const RenderSurface& background_picture() const { return background_; }
+    Transition* running_transition() const { return transition_.get(); }
+    void request_redraw() override { redraw_ = true; }
     // Replaces the background picture with a copy of the bitmap.
-    void take_background(const Surface565& picture);
+    void take_background(const Surface565& picture) override;
 
 private:
     void paint_frame_meter(RenderSurface& target);
@@ -95,16 +100,16 @@ private:
     void notify_shown(FormElement* form);
     void notify_closed(FormElement* form);
 
-    Rgba background_color{0, 0, 0, 255};
-    ApplicationListener* listener = nullptr;
-    std::u16string name;
-    std::vector<FormEntry> forms;
-    RenderSurface background;
-    std::int32_t fade_level = FADE_FULL;
-    std::unique_ptr<Transition> transition;
-    std::unique_ptr<GameBase> game_base;
-    FontHandle default_font;
-    FrameMeter frame_ticks;
-    bool redraw = true;
-    bool animating = true;
+    Rgba background_color_{0, 0, 0, 255};
+    ApplicationListener* listener_ = nullptr;
+    std::u16string name_;
+    std::vector<FormEntry> forms_;
+    RenderSurface background_;
+    std::int32_t fade_level_ = FADE_FULL;
+    std::unique_ptr<Transition> transition_;
+    std::unique_ptr<GameBase> game_base_;
+    FontHandle default_font_;
+    FrameMeter frame_ticks_;
+    bool redraw_ = true;
+    bool animating_ = true;
 };

@@ -4,7 +4,7 @@
 
 void FrameMeter::add(std::uint32_t tick) {
     ticks_.push_back(tick);
-    if (ticks_.size() > capacity)
+    if (ticks_.size() > CAPACITY)
         ticks_.pop_front();
 }
 

@@ -13,7 +13,7 @@ struct MeterColor {
 class FrameMeter {
 public:
     // Most recent frame times kept for the average.
-    static constexpr std::size_t capacity = 20;
+    static constexpr std::size_t CAPACITY = 20;
 
     void add(std::uint32_t tick);
     void clear() { ticks_.clear(); }

@@ -32,11 +32,6 @@ std::string ticks_text() { return std::to_string(tick_count()); }
 
 void log_start_step(int step) { log() << ticks_text() << " GameBase " << step << "\n"; }
 
-ApplicationListener* current_listener() {
-    Application* app = Application::instance();
-    return app ? app->get_listener() : nullptr;
-}
-
 // A message parameter as the phone's 32-bit LONG logs it (key-up flags make it negative).
 std::string param_text(LPARAM lparam) { return std::to_string(static_cast<std::int32_t>(lparam)); }
 
@@ -45,12 +40,12 @@ std::int32_t signed_y(LPARAM lparam) { return static_cast<SHORT>(HIWORD(static_c
 
 }  // namespace
 
-GameBase::GameBase(const std::u16string& application_name)
-    : ApplicationCore(GetModuleHandleW(nullptr), application_name) {
-    last_tick = tick_count();
-    registry_get_dword(ORVANE_KEY, u"SIPPreference", sip_preference);
+GameBase::GameBase(WindowOwner& window_owner, const std::u16string& application_name)
+    : ApplicationCore(GetModuleHandleW(nullptr), application_name), owner_(window_owner) {
+    last_tick_ = tick_count();
+    registry_get_dword(ORVANE_KEY, u"SIPPreference", sip_preference_);
     window_proc_target = this;
-    menu_bar_info = SHMENUBARINFO{};
+    menu_bar_info_ = SHMENUBARINFO{};
     log_start_step(0);
     log_start_step(1);
 
@@ -69,54 +64,53 @@ GameBase::GameBase(const std::u16string& application_name)
         return;
     }
     log_start_step(3);
-    screen = query_screen_params();
+    screen_ = query_screen_params();
     log_start_step(4);
-    window = CreateWindowExW(0, window_class_name().c_str(), application_name.c_str(), WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                             0, screen.screen_width, screen.screen_height, 0, 0, instance_handle(), nullptr);
+    window_ = CreateWindowExW(0, window_class_name().c_str(), application_name.c_str(), WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                              0, screen_.screen_width, screen_.screen_height, 0, 0, instance_handle(), nullptr);
     log_start_step(5);
     Application::show_running_instance_close_bracket();
-    if (!window) {
+    if (!window_) {
         log() << "GameBase: main window not created\n";
         return;
     }
-    SetTimer(window, FRAME_TIMER_ID, FRAME_TIMER_MS, nullptr);
+    SetTimer(window_, FRAME_TIMER_ID, FRAME_TIMER_MS, nullptr);
 }
 
 GameBase::~GameBase() {
-    if (window)
-        KillTimer(window, FRAME_TIMER_ID);
+    if (window_)
+        KillTimer(window_, FRAME_TIMER_ID);
     window_proc_target = nullptr;
-    if (edit_window)
-        DestroyWindow(edit_window);
-    if (sip_window)
-        DestroyWindow(sip_window);
-    if (edit_brush)
-        DeleteObject(edit_brush);
-    pending_command_lines.clear();
-    gdi_buffer.reset();
+    if (edit_window_)
+        DestroyWindow(edit_window_);
+    if (sip_window_)
+        DestroyWindow(sip_window_);
+    if (edit_brush_)
+        DeleteObject(edit_brush_);
+    pending_command_lines_.clear();
+    gdi_buffer_.reset();
     destroy_display();
     // The window normally went through WM_CLOSE already; a host that ends without that (an
     // aborted start) takes it along, so that the class can be registered again in this process.
-    if (!window)
+    if (!window_)
         return;
-    if (IsWindow(window))
-        DestroyWindow(window);
+    if (IsWindow(window_))
+        DestroyWindow(window_);
     UnregisterClassW(window_class_name().c_str(), instance_handle());
 }
 
-LRESULT GameBase::static_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT GameBase::static_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (!window_proc_target)
-        return DefWindowProcW(window, message, wparam, lparam);
-    return window_proc_target->window_proc(window, message, wparam, lparam);
+        return DefWindowProcW(hwnd, msg, wparam, lparam);
+    return window_proc_target->window_proc(hwnd, msg, wparam, lparam);
 }
 
 LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    ApplicationListener* listener = current_listener();
-    Application* app = Application::instance();
+    ApplicationListener* listener = owner_.get_listener();
     switch (msg) {
     case WM_CREATE:
-        if (!window)
-            window = hwnd;  // the creation call has not returned yet
+        if (!window_)
+            window_ = hwnd;  // the creation call has not returned yet
         on_create();
         break;
     case WM_DESTROY: PostQuitMessage(0); break;
@@ -127,12 +121,12 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_ACTIVATE:
         if (LOWORD(wparam) != 0) {
             layout_window();
-            inactive = false;
-            paused = false;
+            inactive_ = false;
+            paused_ = false;
             if (listener)
                 listener->on_activated();
         } else {
-            inactive = true;
+            inactive_ = true;
             if (listener)
                 listener->on_deactivated();
         }
@@ -152,34 +146,31 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_HOTKEY: on_hot_key(wparam, lparam); break;
     case WM_CHAR: on_char(wparam, lparam); break;
     case WM_LBUTTONDOWN:
-        last_up_x = NO_RELEASE_POINT;
-        last_up_y = NO_RELEASE_POINT;
-        SetCapture(window);
-        paused = false;
-        if (app)
-            app->mouse_button(pointer_at(signed_x(lparam), signed_y(lparam), true, false));
+        last_up_x_ = NO_RELEASE_POINT;
+        last_up_y_ = NO_RELEASE_POINT;
+        SetCapture(window_);
+        paused_ = false;
+        owner_.mouse_button(pointer_at(signed_x(lparam), signed_y(lparam), true, false));
         break;
     case WM_MOUSEMOVE:
-        paused = false;
-        if (app)
-            app->mouse_move(pointer_at(signed_x(lparam), signed_y(lparam), false, false));
+        paused_ = false;
+        owner_.mouse_move(pointer_at(signed_x(lparam), signed_y(lparam), false, false));
         break;
     case WM_LBUTTONUP:
-        last_up_x = signed_x(lparam);
-        last_up_y = signed_y(lparam);
+        last_up_x_ = signed_x(lparam);
+        last_up_y_ = signed_y(lparam);
         ReleaseCapture();
         break;
     case WM_CAPTURECHANGED: {
-        paused = false;
-        const bool cancelled = last_up_x == NO_RELEASE_POINT && last_up_y == NO_RELEASE_POINT;
-        if (app)
-            app->mouse_button(pointer_at(last_up_x, last_up_y, false, cancelled));
+        paused_ = false;
+        const bool cancelled = last_up_x_ == NO_RELEASE_POINT && last_up_y_ == NO_RELEASE_POINT;
+        owner_.mouse_button(pointer_at(last_up_x_, last_up_y_, false, cancelled));
         break;
     }
     case WM_CTLCOLOREDIT:
         // The native edit box colors itself from its element; other controls keep the default.
-        if (edit_window && static_cast<HWND>(lparam) == edit_window)
-            return static_cast<LRESULT>(edit_brush);
+        if (edit_window_ && static_cast<HWND>(lparam) == edit_window_)
+            return static_cast<LRESULT>(edit_brush_);
         break;
     case WM_TIMER: timer_step(); break;
     case WM_PAINT: paint(); break;
@@ -190,18 +181,18 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 
 void GameBase::on_create() {
     const UINT toolbar = is_smartphone() || windows_major_version() >= 5 ? TOOLBAR_RESOURCE_NEW : TOOLBAR_RESOURCE;
-    menu_bar_info = SHMENUBARINFO{};
-    menu_bar_info.cbSize = 36;
-    menu_bar_info.hwndParent = window;
-    menu_bar_info.dwFlags = SHCMBF_EMPTYBAR;
-    menu_bar_info.nToolBarId = toolbar;
-    menu_bar_info.hInstRes = instance_handle();
-    if (SHCreateMenuBar(&menu_bar_info)) {
-        SendMessageW(menu_bar_info.hwndMB, SHCMBM_OVERRIDEKEY, VK_F1, OVERRIDE_SOFT_KEY);
-        SendMessageW(menu_bar_info.hwndMB, SHCMBM_OVERRIDEKEY, VK_F2, OVERRIDE_SOFT_KEY);
+    menu_bar_info_ = SHMENUBARINFO{};
+    menu_bar_info_.cbSize = 36;
+    menu_bar_info_.hwndParent = window_;
+    menu_bar_info_.dwFlags = SHCMBF_EMPTYBAR;
+    menu_bar_info_.nToolBarId = toolbar;
+    menu_bar_info_.hInstRes = instance_handle();
+    if (SHCreateMenuBar(&menu_bar_info_)) {
+        SendMessageW(menu_bar_info_.hwndMB, SHCMBM_OVERRIDEKEY, VK_F1, OVERRIDE_SOFT_KEY);
+        SendMessageW(menu_bar_info_.hwndMB, SHCMBM_OVERRIDEKEY, VK_F2, OVERRIDE_SOFT_KEY);
         RECT bar{};
-        GetWindowRect(menu_bar_info.hwndMB, &bar);
-        menu_bar_height = bar.bottom - bar.top;
+        GetWindowRect(menu_bar_info_.hwndMB, &bar);
+        menu_bar_height_ = bar.bottom - bar.top;
     }
     layout_window();
 }
@@ -219,21 +210,21 @@ void GameBase::on_copy_data(const COPYDATASTRUCT* data) {
         std::memcpy(line.data(), data->lpData, data->cbData);
     if (line == COMMAND_LINE_EMPTY)
         line.clear();
-    pending_command_lines.push_back(std::move(line));
-    PostMessageW(window, WM_HANDOVER_COMMAND_LINE, 0, 0);
+    pending_command_lines_.push_back(std::move(line));
+    PostMessageW(window_, WM_HANDOVER_COMMAND_LINE, 0, 0);
 }
 
 void GameBase::deliver_command_line() {
-    if (pending_command_lines.empty())
+    if (pending_command_lines_.empty())
         return;
-    std::u16string line = std::move(pending_command_lines.back());
-    pending_command_lines.pop_back();
-    if (ApplicationListener* listener = current_listener())
+    std::u16string line = std::move(pending_command_lines_.back());
+    pending_command_lines_.pop_back();
+    if (ApplicationListener* listener = owner_.get_listener())
         listener->on_other_instance_started(line);
 }
 
 void GameBase::on_key_message(const char* name, WPARAM wparam, LPARAM lparam, bool down) {
-    paused = false;
+    paused_ = false;
     KeyEvent event{};
     event.key = key_code_from_vk(static_cast<std::uint32_t>(wparam));
     event.down = down;
@@ -243,15 +234,14 @@ void GameBase::on_key_message(const char* name, WPARAM wparam, LPARAM lparam, bo
     log_key_name(out, event.key);
     out << ")"
         << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
-    ApplicationListener* listener = current_listener();
+    ApplicationListener* listener = owner_.get_listener();
     if (listener && listener->on_key(event))
         return;
-    if (Application* app = Application::instance())
-        app->key_event(event);
+    owner_.key_event(event);
 }
 
 void GameBase::on_hot_key(WPARAM wparam, LPARAM lparam) {
-    paused = false;
+    paused_ = false;
     const auto bits = static_cast<std::uintptr_t>(lparam);
     KeyEvent event{};
     event.key = key_code_from_vk(HIWORD(bits));
@@ -262,8 +252,7 @@ void GameBase::on_hot_key(WPARAM wparam, LPARAM lparam) {
     log_key_name(out, event.key);
     out << ")"
         << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
-    if (Application* app = Application::instance())
-        app->key_event(event);
+    owner_.key_event(event);
 }
 
 void GameBase::on_char(WPARAM wparam, LPARAM lparam) {
@@ -271,15 +260,14 @@ void GameBase::on_char(WPARAM wparam, LPARAM lparam) {
     log() << "WM_CHAR=" << text << " lParam=" << param_text(lparam) << " ticks=" << ticks_text() << "\n";
     if (wparam < 32)
         return;
-    if (Application* app = Application::instance())
-        app->char_event(text);
+    owner_.char_event(text);
 }
 
 PointerEvent GameBase::pointer_at(std::int32_t x, std::int32_t y, bool down, bool cancelled) const {
     PointerEvent event{};
     event.x = x;
     event.y = y;
-    event.time = message.time;
+    event.time = message_.time;
     event.down = down;
     event.cancelled = cancelled;
     return event;

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "framework/app/application_core.h"
+#include "framework/app/edit_focus.h"
+#include "framework/app/window_owner.h"
 #include "framework/skin/input_event.h"
 #include "framework/skin/screen_params.h"
 #include "platform/display_kit.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-
-class EditElement;
 
 // Private message that delivers one handed-over command line.
 constexpr UINT WM_HANDOVER_COMMAND_LINE = WM_USER + 34;
@@ -25,15 +25,16 @@ constexpr UINT FRAME_TIMER_MS = 40;
 
 // Seconds between two frame steps: the tick difference, taken as unsigned 32 bits, clamped to
 // 0.001 .. 0.1.
-double frame_seconds(DWORD now, DWORD last_tick);
+double frame_seconds(DWORD now, DWORD previous);
 
 class GameBase : public ApplicationCore {
 public:
-    explicit GameBase(const std::u16string& application_name);
+    // The owner outlives the host; it gets the frames, the input and the window's events.
+    GameBase(WindowOwner& window_owner, const std::u16string& application_name);
     ~GameBase() override;
 
-    static LRESULT static_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT static_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+    LRESULT window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
     // Runs the message loop until WM_QUIT; returns at once without a main window.
     int run_loop();
@@ -45,20 +46,24 @@ public:
 
     // Display modes (called through the Application).
     void set_fullscreen(std::int32_t orientation);
-    void set_windowed(bool with_menu_bar);
+    void set_windowed(bool menu_bar);
     void set_gx_input(bool on);
     void snapshot_screen();
 
-    HWND main_window() const { return window; }
-    Display* current_display() const { return display.get(); }
-    bool is_windowed() const { return windowed; }
-    bool has_menu_bar() const { return with_menu_bar; }
-    bool takes_gx_input() const { return gx_input; }
-    bool is_paused() const { return paused; }
-    bool is_inactive() const { return inactive; }
-    const DisplayParams& current_display_params() const { return display_params; }
-    const ScreenParams& measured_screen() const { return screen; }
-    void pause() { paused = true; }
+    HWND main_window() const { return window_; }
+    Display* current_display() const { return display_.get(); }
+    bool is_windowed() const { return windowed_; }
+    bool has_menu_bar() const { return with_menu_bar_; }
+    bool takes_gx_input() const { return gx_input_; }
+    bool is_paused() const { return paused_; }
+    bool is_inactive() const { return inactive_; }
+    const DisplayParams& current_display_params() const { return display_params_; }
+    const ScreenParams& measured_screen() const { return screen_; }
+    void pause() { paused_ = true; }
+
+    // The element that owns the native edit box, or null; not owned.
+    EditFocus* focused_edit() const { return focused_edit_; }
+    void set_focused_edit(EditFocus* element) { focused_edit_ = element; }
 
 private:
     void advance_frame_time_and_tick();
@@ -73,26 +78,27 @@ private:
     void on_char(WPARAM wparam, LPARAM lparam);
     PointerEvent pointer_at(std::int32_t x, std::int32_t y, bool down, bool cancelled) const;
 
-    MSG message{};
-    HWND window = 0;
-    HWND edit_window = 0;
-    HWND sip_window = 0;
-    HBRUSH edit_brush = 0;
-    bool inactive = false;
-    bool paused = false;
-    std::int32_t last_up_x = 0;
-    std::int32_t last_up_y = 0;
-    EditElement* focused_edit = nullptr;
-    DWORD sip_preference = 0;
-    std::int32_t menu_bar_height = 0;
-    SHMENUBARINFO menu_bar_info{};
-    DWORD last_tick = 0;
-    std::unique_ptr<Display> display;
-    bool windowed = true;
-    bool with_menu_bar = true;
-    bool gx_input = true;
-    DisplayParams display_params{0, 0, 0, SWAP_DISCARD};
-    std::unique_ptr<Surface565> gdi_buffer;
-    std::deque<std::u16string> pending_command_lines;
-    ScreenParams screen{};
+    WindowOwner& owner_;
+    MSG message_{};
+    HWND window_ = 0;
+    HWND edit_window_ = 0;
+    HWND sip_window_ = 0;
+    HBRUSH edit_brush_ = 0;
+    bool inactive_ = false;
+    bool paused_ = false;
+    std::int32_t last_up_x_ = 0;
+    std::int32_t last_up_y_ = 0;
+    EditFocus* focused_edit_ = nullptr;
+    DWORD sip_preference_ = 0;
+    std::int32_t menu_bar_height_ = 0;
+    SHMENUBARINFO menu_bar_info_{};
+    DWORD last_tick_ = 0;
+    std::unique_ptr<Display> display_;
+    bool windowed_ = true;
+    bool with_menu_bar_ = true;
+    bool gx_input_ = true;
+    DisplayParams display_params_{0, 0, 0, SWAP_DISCARD};
+    std::unique_ptr<Surface565> gdi_buffer_;
+    std::deque<std::u16string> pending_command_lines_;
+    ScreenParams screen_{};
 };

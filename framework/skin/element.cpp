@@ -124,8 +124,8 @@ struct InheritedFlag {
     void (Element::*changed)(bool);
 };
 
-constexpr InheritedFlag visibility{&Element::visible, &Element::parent_visible, &Element::on_visible_changed};
-constexpr InheritedFlag enabled_state{&Element::enabled, &Element::parent_enabled, &Element::on_enabled_changed};
+constexpr InheritedFlag VISIBILITY{&Element::visible, &Element::parent_visible, &Element::on_visible_changed};
+constexpr InheritedFlag ENABLED_STATE{&Element::enabled, &Element::parent_enabled, &Element::on_enabled_changed};
 
 bool effective(const Element& e, const InheritedFlag& flag) { return e.*flag.own && e.*flag.from_parent; }
 
@@ -156,21 +156,21 @@ void pass_down(Element& e, const InheritedFlag& flag, bool value) {
 }  // namespace
 
 void Element::set_visible(bool v) {
-    if (store_own(*this, visibility, v) && parent != nullptr)
+    if (store_own(*this, VISIBILITY, v) && parent != nullptr)
         parent->on_child_visibility_changed();
 }
 
-void Element::set_enabled(bool e) { store_own(*this, enabled_state, e); }
+void Element::set_enabled(bool e) { store_own(*this, ENABLED_STATE, e); }
 
 void Element::on_visible_changed(bool effective_visible) {
-    pass_down(*this, visibility, effective_visible);
+    pass_down(*this, VISIBILITY, effective_visible);
     if (!effective_visible) {
         render_cache.recreate({0, 0});
         cancel_capture();
     }
 }
 
-void Element::on_enabled_changed(bool effective_enabled) { pass_down(*this, enabled_state, effective_enabled); }
+void Element::on_enabled_changed(bool effective_enabled) { pass_down(*this, ENABLED_STATE, effective_enabled); }
 
 Element* Element::find_child(std::u16string_view wanted) const {
     for (Element* child : children)

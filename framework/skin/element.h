@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/skin/input_event.h"
-#include "framework/graphics/transition.h"
 #include "framework/graphics/geometry.h"
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
+#include "framework/graphics/transition.h"
+#include "framework/skin/input_event.h"
 #include "framework/skin/layout.h"
 #include "framework/skin/skin_file.h"
 

@@ -2,9 +2,9 @@
 // dispatch of the element tree.
 #include <memory>
 
-#include "framework/graphics/transition.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/pixel_ops.h"
+#include "framework/graphics/transition.h"
 #include "framework/skin/element.h"
 
 void Element::paint(RenderSurface& surface, Point offset) {

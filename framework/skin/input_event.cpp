@@ -14,7 +14,7 @@ struct KeyRow {
 };
 
 // Row order as the skins were written against: 0 to 55, then 58, 59, 56, 57, 60 to 64.
-constexpr std::array<KeyRow, key_code_count> key_table{{
+constexpr std::array<KeyRow, KEY_CODE_COUNT> KEY_TABLE{{
     {KeyCode::None, "None"},
     {KeyCode::Shift, "Shift"},
     {KeyCode::Ctrl, "Ctrl"},
@@ -125,14 +125,14 @@ KeyCode key_code_from_vk(std::uint32_t vk) {
 }
 
 std::optional<std::string_view> key_name(KeyCode code) {
-    for (const KeyRow& row : key_table)
+    for (const KeyRow& row : KEY_TABLE)
         if (row.code == code)
             return std::string_view(row.name);
     return std::nullopt;
 }
 
 std::optional<KeyCode> key_code_from_name(std::string_view name) {
-    for (const KeyRow& row : key_table)
+    for (const KeyRow& row : KEY_TABLE)
         if (name == row.name)
             return row.code;
     return std::nullopt;

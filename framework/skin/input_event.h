@@ -75,7 +75,7 @@ enum class KeyCode : std::uint32_t {
     VolumeDown,
 };
 
-constexpr std::uint32_t key_code_count = 65;
+constexpr std::uint32_t KEY_CODE_COUNT = 65;
 
 struct KeyEvent {
     KeyCode key = KeyCode::None;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/archive.h"
-#include "foundation/conversions.h"
 #include "foundation/file_stream.h"
 #include "foundation/log.h"
 
@@ -13,6 +12,10 @@ namespace {
 const LanguageTable* current_table = nullptr;
 
 bool is_line_end(char16_t ch) { return ch == u'\r' || ch == u'\n'; }
+
+// The separators of a language file: blank, TAB, LF, VT, FF and CR. Other Unicode spaces (a
+// no-break space in a translation) are text.
+bool is_separator(char16_t ch) { return ch == u' ' || (ch >= u'\t' && ch <= u'\r'); }
 
 // The whole source, or nothing when it is not open or a read comes up short.
 bool read_all(ByteReader& reader, ByteBuffer& out) {
@@ -35,18 +38,18 @@ std::map<std::u16string, std::u16string> parse_language_text(std::u16string_view
     const std::size_t end = text.size();
     std::size_t i = 0;
     while (true) {
-        while (i < end && is_space(text[i]))
+        while (i < end && is_separator(text[i]))
             ++i;
         if (i == end)
             break;
         const std::size_t key_start = i;
-        while (i < end && !is_space(text[i]) && text[i] != u'=')
+        while (i < end && !is_separator(text[i]) && text[i] != u'=')
             ++i;
         const std::u16string_view key = text.substr(key_start, i - key_start);
         if (i < end && text[i] == u'=') {
             ++i;
         } else {
-            while (i < end && is_space(text[i]) && !is_line_end(text[i]))
+            while (i < end && is_separator(text[i]) && !is_line_end(text[i]))
                 ++i;
         }
         const std::size_t value_start = i;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::u16string_view, 8> anchor_keywords{
+constexpr std::array<std::u16string_view, 8> ANCHOR_KEYWORDS{
     u"MIN_SIDE", u"BOTH_SIDE",        u"MAX_SIDE",         u"RATIO",
     u"CENTER",   u"MIN_SIDE_NO_SIZE", u"MAX_SIDE_NO_SIZE", u"BOTH_SIDE_NO_SIZE",
 };
@@ -28,9 +28,9 @@ struct Axis {
     void (Element::*place)(std::int32_t, std::int32_t);
 };
 
-constexpr Axis x_axis{&Element::anchor_x,      &Point::x, &Element::x, &Element::width, &Element::measured_horizontal,
+constexpr Axis X_AXIS{&Element::anchor_x,      &Point::x, &Element::x, &Element::width, &Element::measured_horizontal,
                       &Element::set_horizontal};
-constexpr Axis y_axis{&Element::anchor_y,    &Point::y, &Element::y, &Element::height, &Element::measured_vertical,
+constexpr Axis Y_AXIS{&Element::anchor_y,    &Point::y, &Element::y, &Element::height, &Element::measured_vertical,
                       &Element::set_vertical};
 
 void measure_axis(Measure& pair, const Element& parent, const Axis& axis) {
@@ -60,15 +60,15 @@ void layout_axis(const Element& parent, const Axis& axis) {
 }  // namespace
 
 std::optional<AnchorMode> parse_anchor_mode(std::u16string_view text) {
-    for (std::size_t i = 0; i < anchor_keywords.size(); ++i)
-        if (text == anchor_keywords[i])
+    for (std::size_t i = 0; i < ANCHOR_KEYWORDS.size(); ++i)
+        if (text == ANCHOR_KEYWORDS[i])
             return static_cast<AnchorMode>(i);
     return std::nullopt;
 }
 
 std::u16string_view anchor_keyword(AnchorMode mode) {
     const auto i = static_cast<std::size_t>(mode);
-    return i < anchor_keywords.size() ? anchor_keywords[i] : std::u16string_view();
+    return i < ANCHOR_KEYWORDS.size() ? ANCHOR_KEYWORDS[i] : std::u16string_view();
 }
 
 std::int32_t anchor_extent(AnchorMode mode, std::int32_t a, std::int32_t m, std::int32_t b, std::int32_t p) {
@@ -116,13 +116,13 @@ Measure Element::measured_vertical() {
     return vertical;
 }
 
-void Element::measure_horizontal(Measure& pair) { measure_axis(pair, *this, x_axis); }
+void Element::measure_horizontal(Measure& pair) { measure_axis(pair, *this, X_AXIS); }
 
-void Element::measure_vertical(Measure& pair) { measure_axis(pair, *this, y_axis); }
+void Element::measure_vertical(Measure& pair) { measure_axis(pair, *this, Y_AXIS); }
 
-void Element::layout_horizontal() { layout_axis(*this, x_axis); }
+void Element::layout_horizontal() { layout_axis(*this, X_AXIS); }
 
-void Element::layout_vertical() { layout_axis(*this, y_axis); }
+void Element::layout_vertical() { layout_axis(*this, Y_AXIS); }
 
 void Element::set_horizontal(std::int32_t new_x, std::int32_t new_width) {
     if (new_x == x && new_width == width && !layout_pending)

@@ -27,14 +27,14 @@ void SkinContents::swap(SkinContents& other) noexcept {
 namespace {
 
 void log_record_sizes() {
-    static const std::pair<const char*, int> sizes[] = {
+    static const std::pair<const char*, int> RECORD_SIZES[] = {
         {"sizeof(Node*4)=", 8},       {"sizeof(IntegerNode*4)=", 32}, {"sizeof(PointNode*4)=", 32},
         {"sizeof(Node)=", 2},         {"sizeof(IntegerNode)=", 8},    {"IntegerNode::Size=", 8},
         {"sizeof(PointNode)=", 8},    {"PointNode::Size=", 8},        {"sizeof(ColorNode)=", 8},
         {"ColorNode::Size=", 8},      {"sizeof(StringNode)=", 4},     {"StringNode::Size=", 4},
         {"sizeof(PictureNode)=", 20}, {"PictureNode::Size=", 20},
     };
-    for (const auto& [text, size] : sizes)
+    for (const auto& [text, size] : RECORD_SIZES)
         log() << text << size << "\n";
 }
 
@@ -45,7 +45,7 @@ enum class FileRead { Whole, Short, TooLarge };
 FileRead read_skin_file(const std::u16string& path, ByteBuffer& out, int& size) {
     FileStream file(path, 0);
     size = file.is_open() ? std::max(file.size(), 0) : 0;
-    if (static_cast<std::uint32_t>(size) > skin_format::max_file_size)
+    if (static_cast<std::uint32_t>(size) > skin_format::MAX_FILE_SIZE)
         return FileRead::TooLarge;
     ByteBuffer data(size);
     const int got = size > 0 ? file.read(data.data(), size) : 0;
@@ -110,79 +110,79 @@ bool Properties::load_skin(const std::u16string& skin_file_path, const ScreenPar
     if (!parsed.complete)
         return false;
     log() << "Properties::load_skin 3\n";
-    skin.swap(parsed);
-    path = skin_file_path;
+    skin_.swap(parsed);
+    path_ = skin_file_path;
     return true;
 }
 
 void Properties::send_reload_skin() {
     Stopwatch watch;
     // A listener may unsubscribe others while being told; walk a copy and skip those gone.
-    const std::vector<SkinListener*> told = listeners;
+    const std::vector<SkinListener*> told = listeners_;
     for (SkinListener* listener : told)
-        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
             listener->reload_skin(*this);
     log() << "PropertiesImpl::send_reload_skin the rest time=" << watch.elapsed() << "\n";
 }
 
-void Properties::subscribe(SkinListener* listener) { listeners.push_back(listener); }
+void Properties::subscribe(SkinListener* listener) { listeners_.push_back(listener); }
 
 void Properties::unsubscribe(SkinListener* listener) {
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 std::optional<SkinNode> Properties::find_named_node(std::u16string_view name) const {
-    return skin.complete ? skin.file.find_named_node(name) : std::nullopt;
+    return skin_.complete ? skin_.file.find_named_node(name) : std::nullopt;
 }
 
 std::int32_t Properties::int_attribute(SkinNode node, std::u16string_view name, std::int32_t fallback) const {
-    const auto record = skin.file.find_attribute(node, AttrKind::Integer, name);
-    return record ? skin.file.int_value(*record) : fallback;
+    const auto record = skin_.file.find_attribute(node, AttrKind::Integer, name);
+    return record ? skin_.file.int_value(*record) : fallback;
 }
 
 FontHandle Properties::font_attribute(SkinNode node, std::u16string_view name, const FontHandle& fallback) const {
-    const auto record = skin.file.find_attribute(node, AttrKind::Font, name);
+    const auto record = skin_.file.find_attribute(node, AttrKind::Font, name);
     if (!record)
         return fallback;
-    const auto index = static_cast<std::size_t>(skin.file.font_index(*record));
-    return index < skin.fonts.size() ? skin.fonts[index] : fallback;
+    const auto index = static_cast<std::size_t>(skin_.file.font_index(*record));
+    return index < skin_.fonts.size() ? skin_.fonts[index] : fallback;
 }
 
 Point Properties::point_attribute(SkinNode node, std::u16string_view name, Point fallback) const {
-    const auto record = skin.file.find_attribute(node, AttrKind::Point, name);
+    const auto record = skin_.file.find_attribute(node, AttrKind::Point, name);
     if (!record)
         return fallback;
     // Multiplication, not a shift of a negative value.
-    const std::int32_t factor = 1 << skin.scale_shift;
-    return {skin.file.point_x(*record) * factor, skin.file.point_y(*record) * factor};
+    const std::int32_t factor = 1 << skin_.scale_shift;
+    return {skin_.file.point_x(*record) * factor, skin_.file.point_y(*record) * factor};
 }
 
 std::u16string Properties::string_attribute(SkinNode node, std::u16string_view name,
                                             std::u16string_view fallback) const {
-    const auto record = skin.file.find_attribute(node, AttrKind::String, name);
-    if (!record || skin.file.string_index(*record) >= skin.strings.size())
+    const auto record = skin_.file.find_attribute(node, AttrKind::String, name);
+    if (!record || skin_.file.string_index(*record) >= skin_.strings.size())
         return std::u16string(fallback);
-    return skin.strings[skin.file.string_index(*record)];
+    return skin_.strings[skin_.file.string_index(*record)];
 }
 
 Picture Properties::picture_attribute(SkinNode node, std::u16string_view name, const Picture& fallback) const {
-    const auto record = skin.file.find_attribute(node, AttrKind::Picture, name);
+    const auto record = skin_.file.find_attribute(node, AttrKind::Picture, name);
     if (!record)
         return fallback;
-    const PictureRecord r = skin.file.picture(*record);
-    if (r.index >= skin.pictures.size())
+    const PictureRecord r = skin_.file.picture(*record);
+    if (r.index >= skin_.pictures.size())
         return fallback;
-    const std::int32_t s = skin.scale_shift;
+    const std::int32_t s = skin_.scale_shift;
     auto point = [&](int i) {
         return Point{std::int32_t{r.points[2 * i]} << s, std::int32_t{r.points[2 * i + 1]} << s};
     };
-    return Picture(skin.pictures[r.index].bitmap, point(0), point(1), point(2), point(3), r.flag != 0, s);
+    return Picture(skin_.pictures[r.index].bitmap, point(0), point(1), point(2), point(3), r.flag != 0, s);
 }
 
 Rgba Properties::color_attribute(SkinNode node, std::u16string_view name, Rgba fallback) const {
-    const auto record = skin.file.find_attribute(node, AttrKind::Color, name);
+    const auto record = skin_.file.find_attribute(node, AttrKind::Color, name);
     if (!record)
         return fallback;
-    const ColorRecord c = skin.file.color(*record);
+    const ColorRecord c = skin_.file.color(*record);
     return Rgba{c.red, c.green, c.blue, 255};
 }

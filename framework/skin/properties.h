@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/skin/screen_params.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/font.h"
 #include "framework/graphics/geometry.h"
 #include "framework/graphics/picture.h"
 #include "framework/skin/language_table.h"
+#include "framework/skin/screen_params.h"
 #include "framework/skin/skin_file.h"
 
 class SkinListener;
@@ -48,18 +48,18 @@ public:
     void subscribe(SkinListener* listener);
     // Removes every entry equal to the listener.
     void unsubscribe(SkinListener* listener);
-    const std::vector<SkinListener*>& skin_listeners() const { return listeners; }
+    const std::vector<SkinListener*>& skin_listeners() const { return listeners_; }
 
-    bool has_skin() const { return skin.complete; }
-    const SkinFile& file() const { return skin.file; }
-    std::int32_t scale_shift() const { return skin.scale_shift; }
-    const std::u16string& skin_path() const { return path; }
+    bool has_skin() const { return skin_.complete; }
+    const SkinFile& file() const { return skin_.file; }
+    std::int32_t scale_shift() const { return skin_.scale_shift; }
+    const std::u16string& skin_path() const { return path_; }
 
     std::optional<SkinNode> find_named_node(std::u16string_view name) const;
     SkinNode child_node(std::uint32_t offset) const { return SkinNode{offset}; }
-    std::size_t child_count(SkinNode node) const { return skin.file.child_count(node); }
-    SkinNode child(SkinNode node, std::size_t i) const { return skin.file.child(node, i); }
-    bool has_attributes(SkinNode node, AttrKind kind) const { return skin.file.attribute_count(node, kind) > 0; }
+    std::size_t child_count(SkinNode node) const { return skin_.file.child_count(node); }
+    SkinNode child(SkinNode node, std::size_t i) const { return skin_.file.child(node, i); }
+    bool has_attributes(SkinNode node, AttrKind kind) const { return skin_.file.attribute_count(node, kind) > 0; }
 
     // Typed getters: the default when the node has no attribute of that name and kind.
     std::int32_t int_attribute(SkinNode node, std::u16string_view name, std::int32_t fallback) const;
@@ -72,7 +72,7 @@ public:
     Rgba color_attribute(SkinNode node, std::u16string_view name, Rgba fallback) const;
 
 private:
-    std::vector<SkinListener*> listeners;  // not owned
-    SkinContents skin;
-    std::u16string path;
+    std::vector<SkinListener*> listeners_;  // not owned
+    SkinContents skin_;
+    std::u16string path_;
 };

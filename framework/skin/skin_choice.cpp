@@ -7,12 +7,12 @@
 #include "foundation/language_names.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
-#include "framework/skin/screen_params.h"
 #include "framework/skin/properties.h"
+#include "framework/skin/screen_params.h"
 
 namespace {
 
-const std::u16string app_folder = u"%app_path%";
+const std::u16string APP_FOLDER = u"%app_path%";
 
 std::u16string registry_key(const std::u16string& app_name) {
     return u"HKEY_CURRENT_USER\\Software\\Orvane\\" + app_name;
@@ -41,7 +41,7 @@ std::vector<std::u16string> files_in(const std::u16string& folder, const std::u1
     return list.files;
 }
 
-std::u16string language_path(const std::u16string& name) { return app_folder + u"/" + name + u".lng"; }
+std::u16string language_path(const std::u16string& name) { return APP_FOLDER + u"/" + name + u".lng"; }
 
 std::u16string skin_folder(const std::u16string& base) { return base + u"/skins/bin"; }
 
@@ -68,7 +68,7 @@ void fill_rows(std::vector<std::u16string> files, const std::u16string& prefix, 
 
 }  // namespace
 
-std::vector<std::u16string> language_files() { return files_in(app_folder, u"*.lng"); }
+std::vector<std::u16string> language_files() { return files_in(APP_FOLDER, u"*.lng"); }
 
 std::vector<std::u16string> skin_files(const std::u16string& base) {
     std::vector<std::u16string> files = files_in(skin_folder(base), u"*.skin");
@@ -91,7 +91,7 @@ bool load_current_language(Properties& properties, const std::u16string& app_nam
 }
 
 bool load_current_skin(Properties& properties, const std::u16string& app_name, const std::u16string& folder) {
-    const std::u16string base = folder.empty() ? app_folder : folder;
+    const std::u16string base = folder.empty() ? APP_FOLDER : folder;
     std::vector<std::u16string> candidates{
         skin_path(base, remembered(app_name, u"Skin")),
         skin_path(base, u"default"),
@@ -104,7 +104,7 @@ bool load_current_skin(Properties& properties, const std::u16string& app_name, c
 
 bool has_several_languages() { return language_files().size() > 1; }
 
-bool has_several_skins() { return skin_files(app_folder).size() > 1; }
+bool has_several_skins() { return skin_files(APP_FOLDER).size() > 1; }
 
 bool on_language_command(Properties& properties, const std::u16string& app_name, const std::u16string& command,
                          std::vector<MenuItem>& rows, const std::u16string& row_template) {
@@ -127,13 +127,13 @@ bool on_skin_command(Properties& properties, const std::u16string& app_name, con
                      std::vector<MenuItem>& rows, const std::u16string& row_template) {
     const std::u16string prefix = u"Skin#";
     if (command == u"Skin") {
-        fill_rows(skin_files(app_folder), prefix, properties.skin_path(), false, rows, row_template);
+        fill_rows(skin_files(APP_FOLDER), prefix, properties.skin_path(), false, rows, row_template);
         return false;
     }
     if (command.compare(0, prefix.size(), prefix) != 0)
         return false;
     const std::u16string name = command.substr(prefix.size());
-    const std::u16string path = skin_path(app_folder, name);
+    const std::u16string path = skin_path(APP_FOLDER, name);
     if (path == properties.skin_path() || !properties.load_skin(path, query_screen_params()))
         return false;
     registry_set_string(registry_key(app_name), u"Skin", name);

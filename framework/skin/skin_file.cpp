@@ -13,16 +13,16 @@ using namespace skin_format;
 
 // Attribute and node names are short identifiers; longer ones mark a corrupt file (and keep the
 // checks of sorted ranges cheap).
-constexpr std::size_t max_name_length = 256;
+constexpr std::size_t MAX_NAME_LENGTH = 256;
 
 std::string hex(std::uint32_t value) {
-    static const char digits[] = "0123456789abcdef";
+    static const char DIGITS[] = "0123456789abcdef";
     std::string out = "0x";
     bool started = false;
     for (int shift = 28; shift >= 0; shift -= 4) {
         const unsigned d = (value >> shift) & 0xF;
         if (d != 0 || started || shift == 0) {
-            out += digits[d];
+            out += DIGITS[d];
             started = true;
         }
     }
@@ -36,8 +36,8 @@ std::uint32_t attr_record_size(AttrKind kind) {
 }
 
 const char* attr_kind_name(AttrKind kind) {
-    static const char* const names[] = {"int", "font", "point", "string", "picture", "color"};
-    return names[static_cast<std::size_t>(kind)];
+    static const char* const KIND_NAMES[] = {"int", "font", "point", "string", "picture", "color"};
+    return KIND_NAMES[static_cast<std::size_t>(kind)];
 }
 
 SkinFile::SkinFile(const ByteBuffer& data) : data_(data), units_(static_cast<std::size_t>(data.size()) / 2) {
@@ -92,20 +92,20 @@ bool SkinFile::fail(std::string why) {
 }
 
 bool SkinFile::check() {
-    if (size() < header_size)
+    if (size() < HEADER_SIZE)
         return fail("file of " + std::to_string(size()) + " bytes is shorter than the 92-byte header");
-    if (size() > max_file_size)
+    if (size() > MAX_FILE_SIZE)
         return fail("file of " + std::to_string(size()) + " bytes is too large for a skin");
-    for (std::uint32_t i = 0; i < magic.size(); ++i)
-        if (u16(2 * i) != magic[i])
+    for (std::uint32_t i = 0; i < MAGIC.size(); ++i)
+        if (u16(2 * i) != MAGIC[i])
             return fail("not a skin file (wrong magic)");
     return check_tables() && check_named_tree() && check_nodes() && check_graph();
 }
 
 bool SkinFile::check_tables() {
-    const std::int32_t counts[3] = {i32(picture_count_word), i32(font_count_word), i32(string_count_word)};
+    const std::int32_t counts[3] = {i32(PICTURE_COUNT_WORD), i32(FONT_COUNT_WORD), i32(STRING_COUNT_WORD)};
     const char* what[3] = {"picture", "font", "string"};
-    const std::int32_t limits[3] = {max_pictures, max_fonts, INT32_MAX};
+    const std::int32_t limits[3] = {MAX_PICTURES, MAX_FONTS, INT32_MAX};
     std::uint64_t total = 0;
     for (int i = 0; i < 3; ++i) {
         if (counts[i] < 0)
@@ -117,7 +117,7 @@ bool SkinFile::check_tables() {
     }
     if (total == 0)
         return true;
-    const std::int32_t area = i32(string_area_word);
+    const std::int32_t area = i32(STRING_AREA_WORD);
     if (area < 0 || static_cast<std::uint32_t>(area) >= size())
         return fail("string area offset " + std::to_string(area) + " lies outside the file");
     if (area % 2 != 0)
@@ -141,8 +141,8 @@ bool SkinFile::check_tables() {
 }
 
 bool SkinFile::check_named_tree() {
-    const std::int32_t root = i32(root_word);
-    if (root == none)
+    const std::int32_t root = i32(ROOT_WORD);
+    if (root == NONE)
         return true;
     struct Pending {
         std::int32_t entry;
@@ -156,21 +156,21 @@ bool SkinFile::check_named_tree() {
     while (!stack.empty()) {
         const Pending p = stack.back();
         stack.pop_back();
-        if (p.entry < 0 || std::uint64_t{static_cast<std::uint32_t>(p.entry)} + entry_size + node_fixed_size > size())
+        if (p.entry < 0 || std::uint64_t{static_cast<std::uint32_t>(p.entry)} + ENTRY_SIZE + NODE_FIXED_SIZE > size())
             return fail("top-level entry offset " + std::to_string(p.entry) + " lies outside the file");
         const auto entry = static_cast<std::uint32_t>(p.entry);
         if (!seen.insert(entry).second)
             return fail("top-level tree entry at " + hex(entry) + " is reached twice");
         const std::int32_t name_offset = i32(entry + 8);
         const auto name =
-            name_offset < 0 ? std::nullopt : string_in_file(static_cast<std::uint32_t>(name_offset), max_name_length);
-        if (!name || name->size() > max_name_length)
+            name_offset < 0 ? std::nullopt : string_in_file(static_cast<std::uint32_t>(name_offset), MAX_NAME_LENGTH);
+        if (!name || name->size() > MAX_NAME_LENGTH)
             return fail("top-level entry at " + hex(entry) + " has a bad name offset " + std::to_string(name_offset));
         if ((p.has_low && !(p.low < *name)) || (p.has_high && !(*name < p.high)))
             return fail("top-level tree is not in name order at entry " + hex(entry));
         for (const int side : {0, 1}) {
             const std::int32_t next = i32(entry + 4 * static_cast<std::uint32_t>(side));
-            if (next == none)
+            if (next == NONE)
                 continue;
             if (side == 0)
                 stack.push_back({next, p.low, *name, p.has_low, true});
@@ -186,15 +186,15 @@ std::vector<SkinFile::Named> SkinFile::named_nodes() const { return ok_ ? walk_n
 std::vector<SkinFile::Named> SkinFile::walk_named() const {
     std::vector<Named> out;
     std::vector<std::int32_t> stack;
-    std::int32_t at = i32(root_word);
-    while (at != none || !stack.empty()) {
-        while (at != none) {
+    std::int32_t at = i32(ROOT_WORD);
+    while (at != NONE || !stack.empty()) {
+        while (at != NONE) {
             stack.push_back(at);
             at = i32(static_cast<std::uint32_t>(at));
         }
         const auto entry = static_cast<std::uint32_t>(stack.back());
         stack.pop_back();
-        out.push_back({text_at(static_cast<std::uint32_t>(i32(entry + 8))), SkinNode{entry + entry_size}});
+        out.push_back({text_at(static_cast<std::uint32_t>(i32(entry + 8))), SkinNode{entry + ENTRY_SIZE}});
         at = i32(entry + 4);
     }
     return out;
@@ -203,12 +203,12 @@ std::vector<SkinFile::Named> SkinFile::walk_named() const {
 std::optional<SkinNode> SkinFile::find_named_node(std::u16string_view name) const {
     if (!ok_)
         return std::nullopt;
-    std::int32_t at = i32(root_word);
-    while (at != none) {
+    std::int32_t at = i32(ROOT_WORD);
+    while (at != NONE) {
         const auto entry = static_cast<std::uint32_t>(at);
         const std::u16string_view here = text_at(static_cast<std::uint32_t>(i32(entry + 8)));
         if (name == here)
-            return SkinNode{entry + entry_size};
+            return SkinNode{entry + ENTRY_SIZE};
         at = name < here ? i32(entry) : i32(entry + 4);
     }
     return std::nullopt;
@@ -237,7 +237,7 @@ bool SkinFile::check_nodes() {
 }
 
 bool SkinFile::check_node(std::uint32_t offset) {
-    if (std::uint64_t{offset} + node_fixed_size > size())
+    if (std::uint64_t{offset} + NODE_FIXED_SIZE > size())
         return fail("node record at " + hex(offset) + " lies outside the file");
     const SkinNode node{offset};
     for (std::size_t i = 0; i + 1 < 7; ++i)
@@ -246,9 +246,9 @@ bool SkinFile::check_node(std::uint32_t offset) {
     if (std::uint64_t{offset} + range_bound(node, 6) > size())
         return fail("attributes of the node at " + hex(offset) + " run past the end of the file");
     const std::uint32_t n = u16(offset + 14);
-    if (std::uint64_t{offset} + node_fixed_size + 4ull * n > size())
+    if (std::uint64_t{offset} + NODE_FIXED_SIZE + 4ull * n > size())
         return fail("child offsets of the node at " + hex(offset) + " run past the end of the file");
-    for (std::size_t k = 0; k < attr_kind_count; ++k)
+    for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k)
         if (!check_range(offset, static_cast<AttrKind>(k)))
             return false;
     return true;
@@ -261,14 +261,14 @@ bool SkinFile::check_range(std::uint32_t node, AttrKind kind) {
     if (length % attr_record_size(kind) != 0)
         return fail(where + " do not fill whole records");
     attribute_records_ += attribute_count(SkinNode{node}, kind);
-    if (attribute_records_ > max_attribute_records)
-        return fail("node records share attribute ranges beyond " + std::to_string(max_attribute_records) +
+    if (attribute_records_ > MAX_ATTRIBUTE_RECORDS)
+        return fail("node records share attribute ranges beyond " + std::to_string(MAX_ATTRIBUTE_RECORDS) +
                     " attribute records in all (at the node at " + hex(node) + ")");
     std::u16string_view previous;
     for (std::size_t i = 0; i < attribute_count(SkinNode{node}, kind); ++i) {
         const std::uint32_t record = attribute_record(SkinNode{node}, kind, i);
-        const auto name = string_in_file(u16(record), max_name_length);
-        if (!name || name->size() > max_name_length)
+        const auto name = string_in_file(u16(record), MAX_NAME_LENGTH);
+        if (!name || name->size() > MAX_NAME_LENGTH)
             return fail(where + ": record " + std::to_string(i) + " has a bad name offset " + hex(u16(record)));
         if (i > 0 && *name < previous)
             return fail(where + " are not sorted by name");
@@ -324,14 +324,14 @@ bool SkinFile::check_graph() {
             fi.depth = 1;
             for (std::size_t i = 0; i < child_count(node); ++i) {
                 const Info& ci = info[child(node, i).offset];
-                fi.count = std::min<std::uint64_t>(fi.count + ci.count, max_tree_nodes + 1);
+                fi.count = std::min<std::uint64_t>(fi.count + ci.count, MAX_TREE_NODES + 1);
                 fi.depth = std::max(fi.depth, ci.depth + 1);
             }
             fi.state = 2;
-            if (fi.depth > max_depth)
-                return fail("node tree at " + hex(f.node) + " is deeper than " + std::to_string(max_depth));
-            if (fi.count > max_tree_nodes)
-                return fail("node tree at " + hex(f.node) + " would build more than " + std::to_string(max_tree_nodes) +
+            if (fi.depth > MAX_DEPTH)
+                return fail("node tree at " + hex(f.node) + " is deeper than " + std::to_string(MAX_DEPTH));
+            if (fi.count > MAX_TREE_NODES)
+                return fail("node tree at " + hex(f.node) + " would build more than " + std::to_string(MAX_TREE_NODES) +
                             " elements");
             path.pop_back();
         }
@@ -342,7 +342,7 @@ bool SkinFile::check_graph() {
 std::size_t SkinFile::child_count(SkinNode node) const { return u16(node.offset + 14); }
 
 SkinNode SkinFile::child(SkinNode node, std::size_t i) const {
-    return SkinNode{static_cast<std::uint32_t>(i32(node.offset + node_fixed_size + 4 * static_cast<std::uint32_t>(i)))};
+    return SkinNode{static_cast<std::uint32_t>(i32(node.offset + NODE_FIXED_SIZE + 4 * static_cast<std::uint32_t>(i)))};
 }
 
 std::size_t SkinFile::attribute_count(SkinNode node, AttrKind kind) const {

@@ -15,35 +15,35 @@
 
 namespace skin_format {
 
-constexpr std::uint32_t header_size = 92;
-constexpr std::array<char16_t, 4> magic{0x0421, 0x043A, 0x0438, 0x043D};
-constexpr std::uint32_t root_word = 72;
-constexpr std::uint32_t picture_count_word = 76;
-constexpr std::uint32_t font_count_word = 80;
-constexpr std::uint32_t string_area_word = 84;
-constexpr std::uint32_t string_count_word = 88;
-constexpr std::uint32_t entry_size = 12;       // left, right, name; the node record follows
-constexpr std::uint32_t node_fixed_size = 16;  // seven range bounds and the child count
-constexpr std::int32_t none = -1;
+constexpr std::uint32_t HEADER_SIZE = 92;
+constexpr std::array<char16_t, 4> MAGIC{0x0421, 0x043A, 0x0438, 0x043D};
+constexpr std::uint32_t ROOT_WORD = 72;
+constexpr std::uint32_t PICTURE_COUNT_WORD = 76;
+constexpr std::uint32_t FONT_COUNT_WORD = 80;
+constexpr std::uint32_t STRING_AREA_WORD = 84;
+constexpr std::uint32_t STRING_COUNT_WORD = 88;
+constexpr std::uint32_t ENTRY_SIZE = 12;       // left, right, name; the node record follows
+constexpr std::uint32_t NODE_FIXED_SIZE = 16;  // seven range bounds and the child count
+constexpr std::int32_t NONE = -1;
 
 // Files beyond this size are not skins (and are not read).
-constexpr std::uint32_t max_file_size = 4u << 20;
+constexpr std::uint32_t MAX_FILE_SIZE = 4u << 20;
 // Every picture and font of the tables is made when the skin loads. A picture attribute names
 // its picture by one byte, so no more can be drawn; fonts are bounded alike.
-constexpr std::int32_t max_pictures = 256;
-constexpr std::int32_t max_fonts = 256;
+constexpr std::int32_t MAX_PICTURES = 256;
+constexpr std::int32_t MAX_FONTS = 256;
 // Trees deeper than this, or whose elements would number more than this, are refused.
-constexpr std::uint32_t max_depth = 256;
-constexpr std::uint64_t max_tree_nodes = 1u << 16;
+constexpr std::uint32_t MAX_DEPTH = 256;
+constexpr std::uint64_t MAX_TREE_NODES = 1u << 16;
 // As many attribute records as a file of max_file_size holds side by side; node records that
 // share ranges beyond this in all are refused, which bounds the time a check takes.
-constexpr std::uint64_t max_attribute_records = max_file_size / 4;
+constexpr std::uint64_t MAX_ATTRIBUTE_RECORDS = MAX_FILE_SIZE / 4;
 
 }  // namespace skin_format
 
 // The six attribute kinds in file order, with their record sizes 8, 8, 8, 4, 20, 8.
 enum class AttrKind : std::uint8_t { Integer, Font, Point, String, Picture, Color };
-constexpr std::size_t attr_kind_count = 6;
+constexpr std::size_t ATTR_KIND_COUNT = 6;
 std::uint32_t attr_record_size(AttrKind kind);
 const char* attr_kind_name(AttrKind kind);
 

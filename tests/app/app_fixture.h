@@ -71,7 +71,24 @@ public:
     int activations = 0;
 };
 
-class AppTest : public testing::Test {
+// Messages to a window host's main window, and runs of its loop, on a throw-away device.
+class WindowHostTest : public testing::Test {
+protected:
+    virtual GameBase& host() = 0;
+    HWND window() { return host().main_window(); }
+    LRESULT send(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+        return SendMessageW(window(), message, wparam, lparam);
+    }
+    // Runs the host's own loop over what is queued now, then ends it.
+    void run_queued() {
+        PostQuitMessage(0);
+        host().run_loop();
+    }
+
+    TempDevice device_;
+};
+
+class AppTest : public WindowHostTest {
 protected:
     void SetUp() override {
         app_ = std::make_unique<Application>(u"AppTest");
@@ -82,17 +99,7 @@ protected:
             app_->close_form(app_->form_stack().back().form, false);
         app_.reset();
     }
+    GameBase& host() override { return app_->window_host(); }
 
-    HWND window() { return app_->window_host().main_window(); }
-    LRESULT send(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
-        return SendMessageW(window(), message, wparam, lparam);
-    }
-    // Runs the application's own loop over what is queued now, then ends it.
-    void run_queued() {
-        PostQuitMessage(0);
-        app_->run();
-    }
-
-    TempDevice device_;
     std::unique_ptr<Application> app_;
 };

@@ -29,7 +29,6 @@ private:
 
 class DisplayModes : public AppTest {
 protected:
-    GameBase& host() { return app_->window_host(); }
     // Whether window timer 1 runs (looked at by stopping and starting it again).
     bool timer_runs() {
         if (!KillTimer(window(), FRAME_TIMER_ID))

@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 #include "foundation/log.h"
 #include "foundation/registry.h"
-#include "framework/graphics/transition.h"
 #include "framework/graphics/pixel_ops.h"
+#include "framework/graphics/transition.h"
 
 namespace {
 

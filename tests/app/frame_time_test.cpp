@@ -48,7 +48,7 @@ TEST(FrameMeter, KeepsOnlyTheNewestTwentyAndNeedsTwo) {
     EXPECT_FALSE(meter.average(average));
     for (std::uint32_t t = 0; t < 30; ++t)
         meter.add(1000 + t * 10);
-    EXPECT_EQ(meter.size(), FrameMeter::capacity);
+    EXPECT_EQ(meter.size(), FrameMeter::CAPACITY);
     ASSERT_TRUE(meter.average(average));
     EXPECT_DOUBLE_EQ(average, 10.0);  // the first tick (5) has gone
 }

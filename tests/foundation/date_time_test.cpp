@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/locale_environment.h"
+
 namespace {
 
 TEST(DayOfWeek, CountsFrom2006) {
@@ -36,19 +38,43 @@ TEST(DateTime, FieldsKeepFractionOfSeconds) {
 TEST(DateTime, TextsFollowTheLocale) {
     const SYSTEMTIME time{2010, 1, 1, 4, 9, 5, 30, 0};
     const DateTime value(time);
-    const std::u16string clock = value.time_text();
-    EXPECT_NE(clock.find(u"05"), std::u16string::npos);
-    EXPECT_EQ(clock.find(u"30"), std::u16string::npos);  // no seconds
-    EXPECT_NE(value.date_text(true).find(u"2010"), std::u16string::npos);
-    EXPECT_FALSE(value.date_text(false).empty());
+    struct Case {
+        const char* lang;
+        std::u16string time;
+        std::u16string long_date;
+        std::u16string short_date;
+    } cases[] = {
+        {"C", u"9:05 AM", u"Monday, January 4, 2010", u"1/4/2010"},
+        {"de_DE.UTF-8", u"09:05", u"Montag, 4. Januar 2010", u"04.01.2010"},
+        {"fi_FI.UTF-8", u"9.05", u"maanantai 4. tammikuuta 2010", u"4.1.2010"},
+    };
+    for (const Case& c : cases) {
+        LocaleEnvironment environment(c.lang);
+        EXPECT_EQ(value.time_text(), c.time) << c.lang;  // no seconds
+        EXPECT_EQ(value.date_text(true), c.long_date) << c.lang;
+        EXPECT_EQ(value.date_text(false), c.short_date) << c.lang;
+    }
 }
 
 TEST(DayName, MondayFirstAndFallback) {
-    EXPECT_EQ(day_name(7, true), day_name(0, true));
-    EXPECT_EQ(day_name(-1, false), day_name(0, true));
-    EXPECT_FALSE(day_name(6, false).empty());
-    EXPECT_NE(day_name(0, true), day_name(6, true));
-    EXPECT_LE(day_name(2, false).size(), day_name(2, true).size());
+    struct Case {
+        const char* lang;
+        int weekday;
+        bool long_form;
+        std::u16string name;
+    } cases[] = {
+        {"en_US.UTF-8", 0, true, u"Monday"},
+        {"en_US.UTF-8", 6, false, u"Sun"},
+        {"en_US.UTF-8", 7, true, u"Monday"},
+        {"en_US.UTF-8", -1, false, u"Monday"},
+        {"ru_RU.UTF-8", 6, true, u"\u0432\u043e\u0441\u043a\u0440\u0435\u0441\u0435\u043d\u044c\u0435"},
+        {"de_DE.UTF-8", 2, true, u"Mittwoch"},
+        {"de_DE.UTF-8", 9, false, u"Montag"},
+    };
+    for (const Case& c : cases) {
+        LocaleEnvironment environment(c.lang);
+        EXPECT_EQ(day_name(c.weekday, c.long_form), c.name) << c.lang << " " << c.weekday;
+    }
 }
 
 TEST(DayOfWeek, TodayMatchesTheSystemsWeekday) {

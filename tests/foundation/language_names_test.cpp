@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/locale_environment.h"
+
 namespace {
 
 TEST(LanguageNames, PrimaryLanguageDecides) {
@@ -32,11 +34,21 @@ TEST(LanguageNames, PrimaryLanguageDecides) {
     }
 }
 
-TEST(LanguageNames, UserDefaultIsInTheTable) {
-    std::u16string code;
-    const std::u16string name = user_language_name(&code);
-    EXPECT_FALSE(name.empty());
-    EXPECT_EQ(code.size(), 2u);
+TEST(LanguageNames, UserDefaultFollowsTheEnvironment) {
+    struct Case {
+        const char* lang;
+        std::u16string name;
+        std::u16string code;
+    } cases[] = {
+        {"C", u"ENGLISH", u"EN"},         {nullptr, u"ENGLISH", u"EN"},       {"pt_BR.UTF-8", u"PORTUGUESE", u"PT"},
+        {"lv_LV.UTF-8", u"LATVIAN", u""}, {"xx_YY.UTF-8", u"ENGLISH", u"EN"},
+    };
+    for (const Case& c : cases) {
+        LocaleEnvironment environment(c.lang);
+        std::u16string code = u"old";
+        EXPECT_EQ(user_language_name(&code), c.name) << (c.lang ? c.lang : "(unset)");
+        EXPECT_EQ(code, c.code);
+    }
 }
 
 }  // namespace

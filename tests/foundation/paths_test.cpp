@@ -99,8 +99,12 @@ TEST_F(FileInfoTest, DescribesWhatTheSearchFinds) {
 }
 
 TEST_F(FileInfoTest, InstalledAppIsLookedUpInTheRegistry) {
-    std::u16string out = u"preset";
+    // The caller's text is no install folder: an app that is not registered is not found, even
+    // where that text and the file name would make a path that exists.
+    put_host_file("Windows/parlet.exe", "x");
+    std::u16string out = u"\\Windows";
     EXPECT_FALSE(find_installed_app(u"Parlet", u"parlet.exe", out));
+    EXPECT_EQ(out, u"");
     ASSERT_TRUE(
         registry_set_string(u"HKEY_LOCAL_MACHINE\\Software\\Apps\\Parlet", u"InstallDir", u"\\Program Files\\Parlet"));
     EXPECT_FALSE(find_installed_app(u"Parlet", u"parlet.exe", out));

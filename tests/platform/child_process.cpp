@@ -6,14 +6,14 @@
 
 void install_child(const TempDevice& device) {
     const auto options = std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::copy_file(ORV_PLATFORM_CHILD, device.host_path(kChildPath), options);
+    std::filesystem::copy_file(ORV_PLATFORM_CHILD, device.host_path(CHILD_PATH), options);
     std::filesystem::copy_file(ORV_PLATFORM_MODULE, device.host_path(u"\\Windows\\sample.dll"), options);
 }
 
 HANDLE start_child(const std::string& command_line) {
     std::u16string line = from_utf8(command_line);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(kChildPath, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
+    if (!CreateProcessW(CHILD_PATH, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
         return 0;
     CloseHandle(process.hThread);
     return process.hProcess;

@@ -6,7 +6,7 @@
 #include "tests/support/temp_device.h"
 
 // The child's device path once installed.
-inline constexpr const char16_t* kChildPath = u"\\Windows\\platform_child.exe";
+inline constexpr const char16_t* CHILD_PATH = u"\\Windows\\platform_child.exe";
 
 // Copies platform_child (and platform_module as \Windows\sample.dll) into the device.
 void install_child(const TempDevice& device);

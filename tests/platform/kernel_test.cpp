@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/handle_table.h"
 #include "platform/utf8.h"
 #include "tests/platform/child_process.h"
 #include "tests/support/temp_device.h"
@@ -162,7 +164,7 @@ TEST(Processes, OpenProcessWatchesAnyProcess) {
     ASSERT_NE(opened, 0u);
     char16_t path[64];
     const DWORD length = GetModuleFileNameW(opened, path, 64);
-    EXPECT_EQ(std::u16string(path, length), kChildPath);
+    EXPECT_EQ(std::u16string(path, length), CHILD_PATH);
     EXPECT_EQ(WaitForSingleObject(opened, 20000), WAIT_OBJECT_0);
     CloseHandle(opened);
     CloseHandle(started);
@@ -225,6 +227,49 @@ TEST(Waits, BadHandlesAndCounts) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(WaitForMultipleObjects(0, &none, FALSE, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// An object that looks free but that another waiter takes first (or one that cannot be taken).
+class RefusingObject : public KernelObject {
+public:
+    explicit RefusingObject(DWORD answer) : answer_(answer) {}
+    DWORD try_wait() override { return answer_; }
+    bool signalled() const override { return true; }
+
+private:
+    DWORD answer_;
+};
+
+// Waiting for all takes all or none: a mutex taken before a refusal is given back as it was.
+TEST(Waits, WaitForAllTakesAllOrNone) {
+    TempDevice device;
+    install_child(device);
+    ASSERT_EQ(run_child("mutex-hold Orvane_Left 0 keep"), 0);  // ends owning it: abandoned
+    const HANDLE plain = CreateMutexW(nullptr, FALSE, nullptr);
+    const HANDLE abandoned = CreateMutexW(nullptr, FALSE, u"Orvane_Left");
+    struct Case {
+        DWORD refusal;
+        DWORD result;
+    } cases[] = {{WAIT_TIMEOUT, WAIT_TIMEOUT}, {WAIT_FAILED, WAIT_FAILED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const HANDLE refusing = handle_add(std::make_shared<RefusingObject>(c.refusal));
+        const HANDLE handles[] = {plain, abandoned, refusing};
+        EXPECT_EQ(WaitForMultipleObjects(3, handles, TRUE, 0), c.result);
+        EXPECT_FALSE(ReleaseMutex(plain));  // not taken
+        EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+        DWORD other = WAIT_FAILED;
+        std::thread([&] {
+            other = WaitForSingleObject(plain, 0);
+            ReleaseMutex(plain);
+        }).join();
+        EXPECT_EQ(other, WAIT_OBJECT_0);
+        CloseHandle(refusing);
+    }
+    EXPECT_EQ(WaitForSingleObject(abandoned, 0), WAIT_ABANDONED);  // still abandoned
+    ReleaseMutex(abandoned);
+    CloseHandle(abandoned);
+    CloseHandle(plain);
 }
 
 TEST(Modules, BareNamesResolveInTheWindowsFolder) {

@@ -2,43 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <initializer_list>
-#include <optional>
 #include <string>
 
+#include "platform/case_map.h"
 #include "platform/kernel.h"
 #include "platform/utf8.h"
+#include "tests/support/locale_environment.h"
 
 namespace {
-
-// Sets the locale variables for one test and puts the old ones back afterwards.
-class LocaleEnvironment {
-public:
-    LocaleEnvironment(const char* all, const char* messages, const char* lang) {
-        for (int i = 0; i < 3; ++i) {
-            const char* old = std::getenv(kNames[i]);
-            saved_[i] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        set(0, all);
-        set(1, messages);
-        set(2, lang);
-    }
-    ~LocaleEnvironment() {
-        for (int i = 0; i < 3; ++i)
-            set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
-    }
-
-private:
-    static void set(int i, const char* value) {
-        if (value)
-            setenv(kNames[i], value, 1);
-        else
-            unsetenv(kNames[i]);
-    }
-    static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::optional<std::string> saved_[3];
-};
 
 // GetTimeFormatW or GetDateFormatW.
 using FormatCall = int (*)(LCID, DWORD, const SYSTEMTIME*, LPCWSTR, LPWSTR, int);
@@ -80,6 +52,7 @@ TEST(Locale, UserLanguageFromTheEnvironment) {
         {nullptr, nullptr, "lv_LV.UTF-8", 0x0426},
         {nullptr, nullptr, "pt_BR.UTF-8", 0x0416},
         {nullptr, nullptr, "pt_PT.UTF-8", 0x0816},
+        {nullptr, nullptr, "iw_IL.UTF-8", 0x040D},  // the old code of Hebrew
         {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", 0x040C},
         {"uk_UA.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", 0x0422},
         {"", "", "it_IT.UTF-8", 0x0410},
@@ -143,6 +116,66 @@ TEST(Locale, DateTexts) {
     EXPECT_EQ(std::u16string(buffer), u"26-Dec-Sat");
 }
 
+// Languages without pictures of the phone's own write those of their locale, not US English.
+TEST(Locale, EveryLanguageWritesItsOwnTexts) {
+    const SYSTEMTIME afternoon{2026, 12, 6, 26, 13, 5, 9, 0};
+    const SYSTEMTIME march{2008, 3, 0, 2, 0, 0, 0, 0};
+    expect_texts(GetTimeFormatW, {
+                                     {0x0C09, TIME_NOSECONDS, &afternoon, u"1:05 pm"},  // a blank, not U+202F
+                                     {0x0412, 0, &afternoon, u"\uc624\ud6c4 1:05:09"},
+                                     {0x040B, 0, &afternoon, u"13.05.09"},
+                                     {0x0404, TIME_NOSECONDS, &afternoon, u"\u4e0b\u53481:05"},
+                                 });
+    expect_texts(GetDateFormatW, {
+                                     {0x040B, DATE_SHORTDATE, &march, u"2.3.2008"},
+                                     {0x040B, DATE_LONGDATE, &march, u"sunnuntai 2. maaliskuuta 2008"},
+                                     {0x040E, DATE_SHORTDATE, &march, u"2008. 03. 02."},
+                                     {0x0411, DATE_LONGDATE, &march, u"2008\u5e743\u67082\u65e5\u65e5\u66dc\u65e5"},
+                                     {0x0408, DATE_LONGDATE, &afternoon,
+                                      u"\u03a3\u03ac\u03b2\u03b2\u03b1\u03c4\u03bf 26 "
+                                      u"\u0394\u03b5\u03ba\u03b5\u03bc\u03b2\u03c1\u03af\u03bf\u03c5 2026"},
+                                     {0x0426, DATE_LONGDATE, &march, u"sv\u0113tdiena, 2008. gada 2. marts"},
+                                     {0x0C09, DATE_SHORTDATE, &march, u"2/3/2008"},
+                                 });
+    struct InfoCase {
+        LANGID language;
+        LCTYPE type;
+        std::u16string text;
+    } cases[] = {
+        {0x040B, LOCALE_SDAYNAME1, u"maanantai"},
+        {0x040B, LOCALE_SNATIVELANGNAME, u"suomi"},
+        {0x040B, LOCALE_SENGLANGUAGE, u"Finnish"},
+        {0x040B, LOCALE_STIME, u"."},
+        {0x040B, LOCALE_SDATE, u"."},
+        {0x0408, LOCALE_SMONTHNAME12, u"\u0394\u03b5\u03ba\u03ad\u03bc\u03b2\u03c1\u03b9\u03bf\u03c2"},
+        {0x0411, LOCALE_SABBREVDAYNAME7, u"\u65e5"},
+        {0x0411, LOCALE_IFIRSTDAYOFWEEK, u"6"},
+        {0x0407, LOCALE_IFIRSTDAYOFWEEK, u"0"},
+        {0x0C09, LOCALE_SISO3166CTRYNAME, u"AU"},
+        {0x0C09, LOCALE_SISO639LANGNAME, u"en"},
+        {0x0407, LOCALE_SDECIMAL, u","},
+        {0x0419, LOCALE_SMONTHNAME1 + 2, u"\u043c\u0430\u0440\u0442"},
+    };
+    for (const InfoCase& c : cases) {
+        char16_t buffer[128];
+        const int length = GetLocaleInfoW(MAKELCID(c.language, SORT_DEFAULT), c.type, buffer, 128);
+        EXPECT_EQ(length > 0 ? std::u16string(buffer) : u"<failed>", c.text) << std::hex << c.language << " " << c.type;
+    }
+}
+
+// The C and POSIX locales need no locale data: they write US English.
+TEST(Locale, CAndPosixWriteUsEnglish) {
+    const SYSTEMTIME afternoon{2026, 12, 6, 26, 13, 5, 9, 0};
+    for (const char* lang : {"C", "POSIX", "C.UTF-8"}) {
+        LocaleEnvironment environment(lang);
+        char16_t buffer[128];
+        ASSERT_GT(GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &afternoon, nullptr, buffer, 128), 0) << lang;
+        EXPECT_EQ(std::u16string(buffer), u"1:05:09 PM") << lang;
+        ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_LONGDATE, &afternoon, nullptr, buffer, 128), 0) << lang;
+        EXPECT_EQ(std::u16string(buffer), u"Saturday, December 26, 2026") << lang;
+    }
+}
+
 TEST(Locale, DayNamesStartOnMonday) {
     LocaleEnvironment environment(nullptr, nullptr, "en_US.UTF-8");
     const std::u16string long_names[] = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
@@ -177,6 +210,9 @@ TEST(Locale, CaseMappingCoversNonAsciiLetters) {
          u"\u041f\u0420\u0418\u0412\u0415\u0422 \u0401\u0407\u040e"},
         {u"\u0491\u04e9", u"\u0490\u04e8"},              // Cyrillic beyond the basic block
         {u"\u00d7\u00f7\u00df", u"\u00d7\u00f7\u00df"},  // no case
+        {u"\u0180\u1f00\ua641\u2c30\u2c81\uff41", u"\u0243\u1f08\ua640\u2c00\u2c80\uff21"},  // other scripts
+        {u"\U00010428x\U0001044f", u"\U00010400X\U00010427"},                                // beyond the basic plane
+        {u"\xd801", u"\xd801"},                                                              // a lone surrogate stays
     };
     for (const Case& c : cases) {
         std::u16string text = c.lower;
@@ -197,6 +233,27 @@ TEST(Locale, CaseMappingCoversNonAsciiLetters) {
     EXPECT_FALSE(IsCharAlphaW(u'5'));
     EXPECT_TRUE(IsCharAlphaNumericW(u'5'));
     EXPECT_TRUE(IsCharAlphaW(0x05D0));
+    EXPECT_TRUE(IsCharAlphaW(0x0915));  // Devanagari
+    EXPECT_TRUE(IsCharUpperW(0x2C00));
+    EXPECT_FALSE(IsCharUpperW(u'a'));
+    EXPECT_TRUE(IsCharLowerW(0x2C30));
+}
+
+TEST(Locale, FoldedNamesCompareWithoutCase) {
+    struct Case {
+        std::u16string a;
+        std::u16string b;
+        bool same;
+    } cases[] = {
+        {u"Start Menu", u"START MENU", true},
+        {u"\u039f\u0394\u039f\u03a3", u"\u03bf\u03b4\u03bf\u03c2", true},  // final sigma
+        {u"\u0130stanbul", u"istanbul", true},
+        {u"\u2c00\U00010400", u"\u2c30\U00010428", true},
+        {u"stra\u00dfe", u"strasse", false},  // one character never becomes two
+        {u"a", u"b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fold_case(c.a) == fold_case(c.b), c.same) << to_utf8(c.a) << " / " << to_utf8(c.b);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/device.h"
@@ -11,9 +12,9 @@
 
 namespace {
 
-constexpr const char16_t* kLockQueue = u"Orvane/Brisavel";
+constexpr const char16_t* LOCK_QUEUE = u"Orvane/Brisavel";
 
-HANDLE open_queue(bool read, const char16_t* name = kLockQueue) {
+HANDLE open_queue(bool read, const char16_t* name = LOCK_QUEUE) {
     MSGQUEUEOPTIONS options{sizeof(MSGQUEUEOPTIONS), 0, 10, 274, read ? TRUE : FALSE};
     return CreateMsgQueue(name, &options);
 }
@@ -95,8 +96,8 @@ TEST(MessageQueue, SizesAccessAndAlerts) {
     EXPECT_EQ(info.cbMaxMessage, 274u);
     EXPECT_EQ(info.dwCurrentMessages, 1u);
     MSGQUEUEOPTIONS bad{sizeof(MSGQUEUEOPTIONS), 0, 10, 0, TRUE};
-    EXPECT_EQ(CreateMsgQueue(kLockQueue, &bad), 0u);
-    EXPECT_EQ(CreateMsgQueue(kLockQueue, nullptr), 0u);
+    EXPECT_EQ(CreateMsgQueue(LOCK_QUEUE, &bad), 0u);
+    EXPECT_EQ(CreateMsgQueue(LOCK_QUEUE, nullptr), 0u);
     CloseMsgQueue(writer);
     CloseMsgQueue(reader);
 }
@@ -133,6 +134,70 @@ TEST(MessageQueue, ReaderInAnotherProcessGetsTheByte) {
     CloseMsgQueue(writer);
     EXPECT_EQ(run_child("queue-write Orvane/Brisavel 14"), 1);
     EXPECT_EQ(device.read_file(u"\\Temp\\error.txt"), std::to_string(ERROR_PIPE_NOT_CONNECTED));
+}
+
+// A reader that is killed leaves no codes behind: the next reader starts with an empty queue,
+// whether a writer kept the queue open meanwhile or its last handle died with the reader.
+TEST(MessageQueue, KilledReaderLeavesNothingForTheNext) {
+    TempDevice device;
+    install_child(device);
+    for (const bool writer_stays : {true, false}) {
+        SCOPED_TRACE(writer_stays ? "a writer stays" : "no handle stays");
+        std::filesystem::remove(device.root() + "/Temp/reading");
+        const HANDLE child = start_child("queue-hold Orvane/Brisavel 20000");
+        ASSERT_TRUE(wait_for_file(device, u"\\Temp\\reading"));
+        HANDLE writer = open_queue(false);
+        for (BYTE code = 1; code <= 3; ++code)
+            ASSERT_TRUE(write_byte(writer, code, 1000));
+        if (!writer_stays)
+            CloseMsgQueue(writer);
+        ASSERT_TRUE(TerminateProcess(child, 9));
+        ASSERT_EQ(WaitForSingleObject(child, 20000), WAIT_OBJECT_0);
+        CloseHandle(child);
+        // The queue begins anew with the next opener's sizes once no handle of it is left.
+        MSGQUEUEOPTIONS options{sizeof(MSGQUEUEOPTIONS), 0, 4, 16, TRUE};
+        const HANDLE reader = CreateMsgQueue(LOCK_QUEUE, &options);
+        ASSERT_NE(reader, 0u);
+        MSGQUEUEINFO info{};
+        info.dwSize = sizeof info;
+        ASSERT_TRUE(GetMsgQueueInfo(reader, &info));
+        EXPECT_EQ(info.dwCurrentMessages, 0u);
+        EXPECT_EQ(info.cbMaxMessage, writer_stays ? 274u : 16u);
+        BYTE buffer[274];
+        DWORD got = 0;
+        DWORD flags = 0;
+        EXPECT_FALSE(ReadMsgQueue(reader, buffer, sizeof buffer, &got, 0, &flags));
+        EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+        if (!writer_stays)
+            writer = open_queue(false);
+        ASSERT_TRUE(write_byte(writer, 7, 1000));  // the queue goes on working
+        ASSERT_TRUE(ReadMsgQueue(reader, buffer, sizeof buffer, &got, 1000, &flags));
+        EXPECT_EQ(buffer[0], 7);
+        CloseMsgQueue(writer);
+        CloseMsgQueue(reader);
+    }
+}
+
+// A reader that closes and a new one that opens while a writer stays: the new one starts empty too.
+TEST(MessageQueue, NewReaderStartsEmptyAfterTheLastReaderClosed) {
+    TempDevice device;
+    const HANDLE writer = open_queue(false);
+    HANDLE reader = open_queue(true);
+    ASSERT_TRUE(write_byte(writer, 1, 0));
+    const HANDLE second = open_queue(true);  // another reader is alive: the code stays
+    CloseMsgQueue(reader);
+    BYTE buffer[274];
+    DWORD got = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(ReadMsgQueue(second, buffer, sizeof buffer, &got, 0, &flags));
+    EXPECT_EQ(buffer[0], 1);
+    ASSERT_TRUE(write_byte(writer, 2, 0));
+    CloseMsgQueue(second);
+    reader = open_queue(true);
+    EXPECT_FALSE(ReadMsgQueue(reader, buffer, sizeof buffer, &got, 0, &flags));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    CloseMsgQueue(reader);
+    CloseMsgQueue(writer);
 }
 
 // The background program's loop: one wait over its queue and the process it started.

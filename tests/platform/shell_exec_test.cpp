@@ -67,26 +67,44 @@ TEST(ShellExecute, StartsAProgramWithItsParameters) {
     EXPECT_EQ(device.read_file(u"\\Temp\\args.txt"), "2\nargs -service SMS\n" + device.root() + "\n");
 }
 
-TEST(ShellExecute, OpensADocumentWithItsRegisteredProgram) {
-    TempDevice device;
-    install_child(device);
-    device.write_file(u"\\My Documents\\note.args", "");
+// Sets the default text of a key under HKEY_CLASSES_ROOT with the given byte count.
+void set_class_text(const std::u16string& sub_key, const std::u16string& text, DWORD bytes) {
     HKEY key = 0;
-    RegCreateKeyExW(HKEY_CLASSES_ROOT, u".args", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    const std::u16string type = u"argsfile";
-    RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(type.c_str()), 18);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, sub_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    ASSERT_LE(bytes, (text.size() + 1) * 2);
+    RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
     RegCloseKey(key);
-    RegCreateKeyExW(HKEY_CLASSES_ROOT, u"argsfile\\Shell\\Open\\Command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-    const std::u16string command = u"\"\\Windows\\platform_child.exe\" args %1";
-    RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                   static_cast<DWORD>((command.size() + 1) * 2));
-    RegCloseKey(key);
-    SHELLEXECUTEINFOW info = open_info(u"\\My Documents\\note.args", nullptr);
-    ASSERT_TRUE(ShellExecuteExW(&info));
-    WaitForSingleObject(info.hProcess, 20000);
-    CloseHandle(info.hProcess);
-    EXPECT_EQ(device.read_file(u"\\Temp\\args.txt"), "2\nargs \\My Documents\\note.args\n" + device.root() + "\n");
+}
+
+// The type and command texts may be terminated, unterminated, or end in half a character.
+TEST(ShellExecute, OpensADocumentWithItsRegisteredProgram) {
+    struct Case {
+        const char* name;
+        std::u16string type;  // written with its byte count below
+        DWORD type_bytes;
+        DWORD extra_command_bytes;  // beyond the command's characters, its terminator counted
+    } cases[] = {
+        {"terminated", u"argsfile", 18, 2},
+        {"unterminated", u"argsfile", 16, 0},
+        {"odd byte counts", u"argsfileX", 17, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDevice device;
+        install_child(device);
+        device.write_file(u"\\My Documents\\note.args", "");
+        set_class_text(u".args", c.type, c.type_bytes);
+        const std::u16string command = u"\"\\Windows\\platform_child.exe\" args %1";
+        set_class_text(u"argsfile\\Shell\\Open\\Command", command,
+                       static_cast<DWORD>(command.size() * 2 + c.extra_command_bytes));
+        SHELLEXECUTEINFOW info = open_info(u"\\My Documents\\note.args", nullptr);
+        ASSERT_TRUE(ShellExecuteExW(&info));
+        WaitForSingleObject(info.hProcess, 20000);
+        CloseHandle(info.hProcess);
+        EXPECT_EQ(device.read_file(u"\\Temp\\args.txt"), "2\nargs \\My Documents\\note.args\n" + device.root() + "\n");
+    }
 }
 
 TEST(ShellExecute, Failures) {

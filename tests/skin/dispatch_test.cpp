@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "framework/graphics/transition.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/pixel_ops.h"
+#include "framework/graphics/transition.h"
 #include "framework/skin/element.h"
 
 namespace {

@@ -147,7 +147,7 @@ using ElementLoad = SkinFixture;
 TEST_F(ElementLoad, BuildsTheTreeOfATestForm) {
     ASSERT_TRUE(load_test_skin(192));
     Element form;
-    ASSERT_TRUE(form.reload(properties, u"FormTest"));
+    ASSERT_TRUE(form.reload(properties_, u"FormTest"));
     EXPECT_EQ(form.id, u"FormTest");
     EXPECT_EQ(form.design_size, (Point{480, 640}));
     ASSERT_EQ(form.children.size(), 4u);
@@ -167,9 +167,9 @@ TEST_F(ElementLoad, BuildsTheTreeOfATestForm) {
     EXPECT_EQ(button->y, 640 - 20 - 48);
     EXPECT_EQ(button->height, 48);
 
-    EXPECT_FALSE(form.reload(properties, u"NoSuchForm"));
+    EXPECT_FALSE(form.reload(properties_, u"NoSuchForm"));
     EXPECT_EQ(form.children.size(), 4u) << "a missing name changes nothing";
-    ASSERT_TRUE(form.reload(properties, u"Plain"));
+    ASSERT_TRUE(form.reload(properties_, u"Plain"));
     EXPECT_TRUE(form.children.empty());
     EXPECT_TRUE(form.cache);
     ASSERT_NE(form.cache_op, nullptr);
@@ -208,7 +208,7 @@ TEST_F(ElementLoad, AttributesApplyOnlyWhenTheirKindIsPresent) {
     auto kept = std::make_unique<ScaleTransition>();
     e.set_visibility_animation(std::move(kept));
     e.cache_op = std::make_unique<CopyOp>();
-    e.load(properties, node(u"N"));
+    e.load(properties_, node(u"N"));
     EXPECT_EQ(e.anchor_x, AnchorMode::BOTH_SIDE);
     EXPECT_EQ(e.border_min, (Point{5, 5}));
     EXPECT_FALSE(e.cache);
@@ -223,7 +223,7 @@ TEST_F(ElementLoad, AttributesApplyOnlyWhenTheirKindIsPresent) {
         },
         {});
     ASSERT_TRUE(load_bytes(alpha));
-    e.load(properties, node(u"N"));
+    e.load(properties_, node(u"N"));
     const auto* op = dynamic_cast<AlphaOp*>(e.cache_op.get());
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->level(), 2);
@@ -242,7 +242,7 @@ TEST_F(ElementLoad, AnUnregisteredTypeThrowsAfterEarlierChildren) {
     ASSERT_TRUE(load_bytes(s));
     Element e;
     try {
-        e.load(properties, node(u"N"));
+        e.load(properties_, node(u"N"));
         FAIL() << "no exception";
     } catch (const tavrin::NodeNotRegistered& error) {
         EXPECT_EQ(error.type, u"Text");
@@ -259,7 +259,7 @@ TEST_F(ElementLoad, DumpWritesOneIndentedLinePerElement) {
     root.design_size = {3, 4};
     root.set_horizontal(1, 20);
     root.set_vertical(2, 30);
-    LogCapture capture(device);
+    LogCapture capture(device_);
     root.dump(0);
     const std::string text = capture.text();
     EXPECT_NE(text.find("{root} position=1 2 size=20 30 design_size=3 4 rs.size=0 0\n\t{kid} position=1 2 size=20 30"),

@@ -20,7 +20,7 @@ TEST(KeyCodes, EveryCodeHasItsNameBothWays) {
         EXPECT_EQ(key_name(static_cast<KeyCode>(code)), std::string_view(name));
         EXPECT_EQ(key_code_from_name(name), static_cast<KeyCode>(code));
     }
-    for (std::uint32_t code = 0; code < key_code_count; ++code) {
+    for (std::uint32_t code = 0; code < KEY_CODE_COUNT; ++code) {
         const auto name = key_name(static_cast<KeyCode>(code));
         ASSERT_TRUE(name) << code;
         EXPECT_EQ(key_code_from_name(*name), static_cast<KeyCode>(code));

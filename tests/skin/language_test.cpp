@@ -31,7 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LngCase{u"key   \nnext=2", {{u"key", u""}, {u"next", u"2"}}},     // blanks stop at the line end
                     LngCase{u"a=1\ra=2\r\n\r\n\tb=3", {{u"a", u"2"}, {u"b", u"3"}}},  // later wins; CR, CRLF, TAB
                     LngCase{u"k=\"quoted\" ; no comment", {{u"k", u"\"quoted\" ; no comment"}}}, LngCase{u"", {}},
-                    LngCase{u" \r\n\t ", {}}));
+                    LngCase{u" \r\n\t ", {}},
+                    // Only blank, TAB, CR, LF, VT and FF separate; other Unicode spaces are text.
+                    LngCase{u"\v\fk\v=x", {{u"k", u"=x"}}}, LngCase{u"no\u00A0break=1", {{u"no\u00A0break", u"1"}}},
+                    LngCase{u"k \u00A0x", {{u"k", u"\u00A0x"}}},
+                    LngCase{u"\u2003em=2\n\u3000k\u3000=3", {{u"\u2003em", u"2"}, {u"\u3000k\u3000", u"3"}}}));
 
 // A source of the given bytes; a short one promises all of them but delivers only half.
 class StringReader : public ByteReader {

@@ -10,9 +10,9 @@
 class SkinBytes {
 public:
     SkinBytes() : bytes(92, 0) {
-        const char16_t magic[4] = {0x0421, 0x043A, 0x0438, 0x043D};
+        const char16_t MAGIC[4] = {0x0421, 0x043A, 0x0438, 0x043D};
         for (int i = 0; i < 4; ++i)
-            put16(2 * i, magic[i]);
+            put16(2 * i, MAGIC[i]);
         put32(72, 0xFFFFFFFFu);
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "tests/skin/skin_bytes.h"
 
@@ -170,7 +171,7 @@ TEST(SkinFile, DeepChainsAndWideSharingAreRefused) {
     const std::uint32_t name = deep.text(u"Deep");
     const std::uint32_t top = deep.entry(name, SkinBytes::Attrs{}, 1);
     std::uint32_t parent = top + 12;
-    for (std::uint32_t i = 0; i < skin_format::max_depth + 1; ++i) {
+    for (std::uint32_t i = 0; i < skin_format::MAX_DEPTH + 1; ++i) {
         const std::uint32_t child = deep.node(SkinBytes::Attrs{}, 1);
         deep.set_child(parent, 0, child);
         parent = child;
@@ -252,25 +253,92 @@ TEST(SkinFile, RangesSharedWithoutEndAreRefused) {
     EXPECT_NE(f.error().find("share attribute ranges beyond"), std::string::npos) << f.error();
 }
 
+// The first way in which the reader's answer about a file breaks its promise, or nothing: a
+// refused file says why and offers no node or table; an accepted file says no reason, and every
+// node, child list and attribute it hands out lies inside it, is found again by its name and
+// indexes only tables that exist.
+std::string broken_promise(const SkinFile& f) {
+    if (!f.ok()) {
+        if (f.error().empty())
+            return "refused without a reason";
+        if (!f.named_nodes().empty() || f.find_named_node(u"Alpha") || f.find_named_node(u"Gamma"))
+            return "refused but still offers nodes";
+        if (f.picture_count() + f.font_count() + f.string_count() != 0)
+            return "refused but still offers tables";
+        return "";
+    }
+    if (!f.error().empty())
+        return "accepted with a reason: " + f.error();
+    std::vector<SkinNode> todo;
+    std::u16string_view previous_name;
+    for (const SkinFile::Named& n : f.named_nodes()) {
+        if (!todo.empty() && !(previous_name < n.name))
+            return "top-level names out of order";
+        previous_name = n.name;
+        const auto found = f.find_named_node(n.name);
+        if (!found || *found != n.node)
+            return "a top-level node is not found by its name";
+        todo.push_back(n.node);
+    }
+    std::set<std::uint32_t> seen;
+    while (!todo.empty()) {
+        const SkinNode node = todo.back();
+        todo.pop_back();
+        if (!seen.insert(node.offset).second)
+            continue;
+        if (std::uint64_t{node.offset} + skin_format::NODE_FIXED_SIZE + 4 * f.child_count(node) > f.size())
+            return "a node or its child list runs past the end";
+        for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k) {
+            const auto kind = static_cast<AttrKind>(k);
+            std::u16string_view previous;
+            for (std::size_t i = 0; i < f.attribute_count(node, kind); ++i) {
+                const std::uint32_t record = f.attribute_record(node, kind, i);
+                if (std::uint64_t{record} + attr_record_size(kind) > f.size())
+                    return "an attribute record runs past the end";
+                const std::u16string_view name = f.attribute_name(record);
+                if (i > 0 && name < previous)
+                    return "attributes out of order";
+                previous = name;
+                const auto found = f.find_attribute(node, kind, name);
+                if (!found || f.attribute_name(*found) != name)
+                    return "an attribute is not found by its name";
+                if ((kind == AttrKind::Font && static_cast<std::size_t>(f.font_index(record)) >= f.font_count()) ||
+                    (kind == AttrKind::String && f.string_index(record) >= f.string_count()) ||
+                    (kind == AttrKind::Picture && f.picture(record).index >= f.picture_count()))
+                    return "an attribute indexes past its table";
+            }
+        }
+        for (std::size_t i = 0; i < f.child_count(node); ++i)
+            todo.push_back(f.child(node, i));
+    }
+    return "";
+}
+
 TEST(SkinFile, EveryTruncationAndByteFlipIsHandled) {
     const SkinBytes good = foreign_skin();
+    ASSERT_EQ(broken_promise(file_of(good)), "");
     for (std::size_t n = 0; n < good.bytes.size(); ++n) {
         SkinBytes cut = good;
         cut.bytes.resize(n);
-        EXPECT_FALSE(file_of(cut).ok()) << n;
+        const SkinFile f = file_of(cut);
+        EXPECT_FALSE(f.ok()) << n;
+        EXPECT_EQ(broken_promise(f), "") << "cut to " << n << " bytes";
     }
-    // Flipped bytes may leave a usable file; every answer must stay inside it.
+    // Flipped bytes may leave a usable file; either answer must keep its promise.
+    int accepted = 0;
+    int refused = 0;
     for (std::size_t at = 0; at < good.bytes.size(); ++at) {
         for (const std::uint8_t mask : {0x01, 0x80, 0xFF}) {
             SkinBytes bad = good;
             bad.bytes[at] ^= mask;
             const SkinFile f = file_of(bad);
-            for (const SkinFile::Named& n : f.named_nodes())
-                for (std::size_t k = 0; k < attr_kind_count; ++k)
-                    for (std::size_t i = 0; i < f.attribute_count(n.node, static_cast<AttrKind>(k)); ++i)
-                        (void)f.attribute_name(f.attribute_record(n.node, static_cast<AttrKind>(k), i));
+            ++(f.ok() ? accepted : refused);
+            EXPECT_EQ(broken_promise(f), "") << "byte " << at << " flipped by " << int{mask};
         }
     }
+    // Both answers were put to the test.
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

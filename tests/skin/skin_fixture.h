@@ -9,10 +9,10 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "framework/skin/screen_params.h"
 #include "framework/skin/element.h"
 #include "framework/skin/element_factory.h"
 #include "framework/skin/properties.h"
+#include "framework/skin/screen_params.h"
 #include "tests/skin/skin_bytes.h"
 #include "tests/support/temp_device.h"
 
@@ -34,36 +34,36 @@ inline ScreenParams screen_at(int dpi) {
 }
 
 // The type keywords of the test skin, each made as a plain element.
-inline const char16_t* const test_types[] = {u"node", u"color", u"text", u"image", u"button"};
+inline const char16_t* const TEST_TYPES[] = {u"node", u"color", u"text", u"image", u"button"};
 
 class SkinFixture : public testing::Test {
 protected:
     void SetUp() override {
         for (const auto& entry : std::filesystem::directory_iterator(test_skin_dir()))
             ASSERT_TRUE(
-                device.write_file(u"\\Skins\\" + entry.path().filename().u16string(), read_host_file(entry.path())));
-        for (const char16_t* type : test_types)
+                device_.write_file(u"\\Skins\\" + entry.path().filename().u16string(), read_host_file(entry.path())));
+        for (const char16_t* type : TEST_TYPES)
             register_type(type, creator_of<Element>());
     }
     void TearDown() override {
-        for (const char16_t* type : test_types)
+        for (const char16_t* type : TEST_TYPES)
             unregister_type(type);
     }
 
-    bool load_test_skin(int dpi = 96) { return properties.load_skin(u"\\Skins\\default.skin", screen_at(dpi)); }
+    bool load_test_skin(int dpi = 96) { return properties_.load_skin(u"\\Skins\\default.skin", screen_at(dpi)); }
     // Writes bytes as a skin file of the device and loads it.
     bool load_bytes(const SkinBytes& s, int dpi = 96, const std::u16string& name = u"\\Skins\\made.skin") {
-        EXPECT_TRUE(device.write_file(name, s.str()));
-        return properties.load_skin(name, screen_at(dpi));
+        EXPECT_TRUE(device_.write_file(name, s.str()));
+        return properties_.load_skin(name, screen_at(dpi));
     }
     SkinNode node(std::u16string_view name) {
-        const auto n = properties.find_named_node(name);
+        const auto n = properties_.find_named_node(name);
         EXPECT_TRUE(n) << "no node";
         return n.value_or(SkinNode{});
     }
 
-    TempDevice device;
-    Properties properties;
+    TempDevice device_;
+    Properties properties_;
 };
 
 #include "foundation/registry.h"

@@ -87,9 +87,9 @@ public:
     explicit Writer(const SourceSkin& skin) : skin_(skin) {}
 
     Bytes write() {
-        append_zeros(out_, skin_format::header_size);
-        for (std::size_t i = 0; i < skin_format::magic.size(); ++i)
-            put16(out_, 2 * i, skin_format::magic[i]);
+        append_zeros(out_, skin_format::HEADER_SIZE);
+        for (std::size_t i = 0; i < skin_format::MAGIC.size(); ++i)
+            put16(out_, 2 * i, skin_format::MAGIC[i]);
         write_names();
         write_tables();
         align4(out_);
@@ -99,15 +99,15 @@ public:
                 throw SourceError(nodes[i]->line, "node \"" + nodes[i]->name + "\" is given twice");
         std::vector<std::uint32_t> entries;
         for (const SourceNode* n : nodes) {
-            const std::size_t entry = append_zeros(out_, skin_format::entry_size);
-            put32(out_, entry, static_cast<std::uint32_t>(skin_format::none));
-            put32(out_, entry + 4, static_cast<std::uint32_t>(skin_format::none));
+            const std::size_t entry = append_zeros(out_, skin_format::ENTRY_SIZE);
+            put32(out_, entry, static_cast<std::uint32_t>(skin_format::NONE));
+            put32(out_, entry + 4, static_cast<std::uint32_t>(skin_format::NONE));
             put32(out_, entry + 8, node_names_.at(wide(n->name)));
             write_node(*n);
             entries.push_back(static_cast<std::uint32_t>(entry));
         }
         const std::int32_t root = link(entries, 0, entries.size());
-        put32(out_, skin_format::root_word, static_cast<std::uint32_t>(root));
+        put32(out_, skin_format::ROOT_WORD, static_cast<std::uint32_t>(root));
         return out_;
     }
 
@@ -144,10 +144,10 @@ private:
 
     void write_tables() {
         const std::vector<std::string>* tables[] = {&skin_.pictures, &skin_.fonts, &skin_.strings};
-        put32(out_, skin_format::picture_count_word, static_cast<std::uint32_t>(skin_.pictures.size()));
-        put32(out_, skin_format::font_count_word, static_cast<std::uint32_t>(skin_.fonts.size()));
-        put32(out_, skin_format::string_count_word, static_cast<std::uint32_t>(skin_.strings.size()));
-        put32(out_, skin_format::string_area_word, static_cast<std::uint32_t>(out_.size()));
+        put32(out_, skin_format::PICTURE_COUNT_WORD, static_cast<std::uint32_t>(skin_.pictures.size()));
+        put32(out_, skin_format::FONT_COUNT_WORD, static_cast<std::uint32_t>(skin_.fonts.size()));
+        put32(out_, skin_format::STRING_COUNT_WORD, static_cast<std::uint32_t>(skin_.strings.size()));
+        put32(out_, skin_format::STRING_AREA_WORD, static_cast<std::uint32_t>(out_.size()));
         for (const auto* table : tables)
             for (const std::string& text : *table)
                 append_text(out_, wide(text));
@@ -196,7 +196,7 @@ private:
         if (node.children.size() > 0xFFFF)
             throw SourceError(node.line, "a node holds more than 65535 children");
         std::vector<std::vector<const Attribute*>> kinds;
-        std::size_t length = skin_format::node_fixed_size + 4 * node.children.size();
+        std::size_t length = skin_format::NODE_FIXED_SIZE + 4 * node.children.size();
         for (int k = 0; k < kind_count; ++k) {
             kinds.push_back(attributes_of(node, static_cast<Kind>(k)));
             length += kinds.back().size() * attr_record_size(static_cast<AttrKind>(k));
@@ -204,7 +204,7 @@ private:
         if (length > 0xFFFF)
             throw SourceError(node.line, "a node's attributes take more than the 64 KiB a record can span");
         const std::size_t record = append_zeros(out_, length);
-        std::size_t at = record + skin_format::node_fixed_size + 4 * node.children.size();
+        std::size_t at = record + skin_format::NODE_FIXED_SIZE + 4 * node.children.size();
         for (int k = 0; k < kind_count; ++k) {
             put16(out_, record + 2 * k, static_cast<std::uint32_t>(at - record));
             for (const Attribute* a : kinds[k]) {
@@ -216,7 +216,7 @@ private:
         put16(out_, record + 14, static_cast<std::uint32_t>(node.children.size()));
         for (std::size_t i = 0; i < node.children.size(); ++i) {
             const std::uint32_t child = write_node(node.children[i]);
-            put32(out_, record + skin_format::node_fixed_size + 4 * i, child);
+            put32(out_, record + skin_format::NODE_FIXED_SIZE + 4 * i, child);
         }
         return static_cast<std::uint32_t>(record);
     }
@@ -224,7 +224,7 @@ private:
     // A balanced tree over the sorted entries; the root's offset, or none.
     std::int32_t link(const std::vector<std::uint32_t>& entries, std::size_t lo, std::size_t hi) {
         if (lo >= hi)
-            return skin_format::none;
+            return skin_format::NONE;
         const std::size_t mid = (lo + hi) / 2;
         put32(out_, entries[mid], static_cast<std::uint32_t>(link(entries, lo, mid)));
         put32(out_, entries[mid] + 4, static_cast<std::uint32_t>(link(entries, mid + 1, hi)));
@@ -250,11 +250,11 @@ void spend(std::size_t& budget, std::size_t items) {
 
 SourceNode read_node(const SkinFile& file, SkinNode node, std::size_t& budget) {
     std::size_t items = 1;
-    for (std::size_t k = 0; k < attr_kind_count; ++k)
+    for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k)
         items += file.attribute_count(node, static_cast<AttrKind>(k));
     spend(budget, items);
     SourceNode out;
-    for (std::size_t k = 0; k < attr_kind_count; ++k) {
+    for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k) {
         const auto kind = static_cast<AttrKind>(k);
         for (std::size_t i = 0; i < file.attribute_count(node, kind); ++i) {
             const std::uint32_t r = file.attribute_record(node, kind, i);

@@ -11,6 +11,8 @@
 //   queue-read NAME MS          open NAME for reading, create \Temp\reading, read one message
 //                               within MS and end with its first byte (100 on time-out)
 //   queue-write NAME CODE       write one byte; end with 0, or 1 and the error in \Temp\error.txt
+//   queue-hold NAME MS          open NAME for reading, create \Temp\reading, read nothing for
+//                               MS, end with 0 (101 when it cannot be opened)
 //   file-hold PATH MS           open PATH for reading (sharing reading), create \Temp\holding,
 //                               keep it open MS, end with 0 (1 when it cannot be opened)
 //   terminate N                 TerminateProcess(GetCurrentProcess(), N) with a live object whose
@@ -72,6 +74,15 @@ int read_queue(const std::string& name, DWORD ms) {
     if (!ReadMsgQueue(queue, buffer, sizeof buffer, &got, ms, &flags) || got == 0)
         return 100;
     return buffer[0];
+}
+
+int hold_queue(const std::string& name, DWORD ms) {
+    MSGQUEUEOPTIONS read = options(true);
+    if (!CreateMsgQueue(wide(name).c_str(), &read))
+        return 101;
+    touch(u"\\Temp\\reading");
+    Sleep(ms);
+    return 0;
 }
 
 int write_queue(const std::string& name, int code) {
@@ -145,6 +156,8 @@ int main(int argc, char** argv) {
         return try_mutex(text(1));
     if (w[0] == "queue-read")
         return read_queue(text(1), static_cast<DWORD>(number(2)));
+    if (w[0] == "queue-hold")
+        return hold_queue(text(1), static_cast<DWORD>(number(2)));
     if (w[0] == "queue-write")
         return write_queue(text(1), number(2));
     if (w[0] == "file-hold") {
