@@ -7,6 +7,7 @@
 #include "framework/elements/image_element.h"
 #include "framework/elements/multinode_element.h"
 #include "framework/elements/progress_element.h"
+#include "framework/elements/rich_text_element.h"
 #include "framework/elements/table_element.h"
 #include "framework/elements/text_element.h"
 #include "framework/elements/vlist_element.h"
@@ -22,4 +23,5 @@ void set_standard_creators() {
     set_standard_creator(u"progress", creator_of<ProgressElement>());
     set_standard_creator(u"clip", creator_of<ClipElement>());
     set_standard_creator(u"vlist", creator_of<VListElement>());
+    set_standard_creator(u"richtext", creator_of<RichTextElement>());
 }
