@@ -41,18 +41,18 @@ void ImageElement::paint(RenderSurface& surface, Point offset) {
 
 void ImageElement::measure_horizontal(Measure& pair) {
     Element::measure_horizontal(pair);
-    if (!grow)
-        return;
-    const std::int32_t nominal = src.p3.x - src.p0.x;
-    pair.preferred = std::max(pair.preferred, nominal);
-    pair.minimum = std::max(pair.minimum, nominal);
+    grow_to_picture(pair, &Point::x);
 }
 
 void ImageElement::measure_vertical(Measure& pair) {
     Element::measure_vertical(pair);
+    grow_to_picture(pair, &Point::y);
+}
+
+void ImageElement::grow_to_picture(Measure& pair, std::int32_t Point::*axis) const {
     if (!grow)
         return;
-    const std::int32_t nominal = src.p3.y - src.p0.y;
+    const std::int32_t nominal = src.p3.*axis - src.p0.*axis;
     pair.preferred = std::max(pair.preferred, nominal);
     pair.minimum = std::max(pair.minimum, nominal);
 }

@@ -26,4 +26,8 @@ public:
     Picture mask;
     std::unique_ptr<BlendOp565> op;  // null: plain copy
     bool grow = false;
+
+private:
+    // With grow, both measures become at least the picture's nominal size along the axis.
+    void grow_to_picture(Measure& pair, std::int32_t Point::*axis) const;
 };

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::array<std::u16string_view, 4> halign_keywords{u"LEFT", u"CENTER", u"RIGHT", u"JUSTIFY"};
-constexpr std::array<std::u16string_view, 3> valign_keywords{u"TOP", u"VCENTER", u"BOTTOM"};
+constexpr std::array<std::u16string_view, 4> HALIGN_KEYWORDS{u"LEFT", u"CENTER", u"RIGHT", u"JUSTIFY"};
+constexpr std::array<std::u16string_view, 3> VALIGN_KEYWORDS{u"TOP", u"VCENTER", u"BOTTOM"};
 
 template <class Enum, std::size_t N>
 bool parse_keyword(const std::array<std::u16string_view, N>& keywords, std::u16string_view keyword, Enum& value) {
@@ -28,9 +28,9 @@ const std::u16string& ellipsis_text() {
 
 }  // namespace
 
-bool parse_halign(std::u16string_view keyword, HAlign& value) { return parse_keyword(halign_keywords, keyword, value); }
+bool parse_halign(std::u16string_view keyword, HAlign& value) { return parse_keyword(HALIGN_KEYWORDS, keyword, value); }
 
-bool parse_valign(std::u16string_view keyword, VAlign& value) { return parse_keyword(valign_keywords, keyword, value); }
+bool parse_valign(std::u16string_view keyword, VAlign& value) { return parse_keyword(VALIGN_KEYWORDS, keyword, value); }
 
 TextElement::TextElement() : font(font_attribute_default()) {}
 

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,59 @@ TEST_F(GalleryDemo, ThePressedArtShowsWhileTheStylusIsHeld) {
     stylus_.button(false);
     ASSERT_TRUE(demo_.wait_for_line("click btnStates 100 245", EVENT_MS));
     EXPECT_TRUE(wait_for_pixel(160, 270, NORMAL));
+}
+
+TEST(FormDemoSkin, ASkinOfOnesOwnIsShownFromBesideItsPictures) {
+    X11Session x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display";
+    ScreenTurn turn;
+    DemoProcesses demo("OwnSkin");
+    // The test skin under another name in a folder of its own, its pictures beside it, the
+    // buttons' green middle painted blue there: what shows is read from that folder.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("orv-" + demo.name());
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(ORV_TEST_SKIN_DIR))
+        if (entry.path().extension() == ".bmp")
+            std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+    std::filesystem::copy_file(std::filesystem::path(ORV_TEST_SKIN_DIR) / "default.skin", folder / "own.skin");
+    constexpr std::uint16_t OWN_MIDDLE = BLUE | 0x20;
+    {
+        std::fstream art(folder / "states.bmp", std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 14u);
+        const std::size_t pixels = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+        for (std::size_t i = pixels; i + 1 < bytes.size(); i += 2)
+            if (static_cast<unsigned char>(bytes[i]) == (NORMAL & 0xFF) &&
+                static_cast<unsigned char>(bytes[i + 1]) == NORMAL >> 8) {
+                bytes[i] = static_cast<char>(OWN_MIDDLE & 0xFF);
+                bytes[i + 1] = static_cast<char>(OWN_MIDDLE >> 8);
+            }
+        art.seekp(0);
+        art.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    setenv("ORV_FORMDEMO_SKIN", (folder / "own.skin").c_str(), 1);
+    setenv("ORV_FORMDEMO_FORM", "Gallery", 1);
+    std::future<int> run = demo.start("run");
+    const unsigned long window = x.wait_for_window(demo.window_class(), START_MS);
+    unsetenv("ORV_FORMDEMO_SKIN");
+    unsetenv("ORV_FORMDEMO_FORM");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(demo.wait_for_line("ready", START_MS));
+    const bool shown = wait_until(
+        [&] {
+            int width = 0, height = 0;
+            const std::vector<X11Session::Rgb> pixels = x.read_pixels(window, width, height);
+            return width == 480 && height == 640 &&
+                   pack(pixels[static_cast<std::size_t>(630 * width + 5)]) == BACKGROUND &&
+                   pack(pixels[static_cast<std::size_t>(265 * width + 60)]) == OWN_MIDDLE;
+        },
+        START_MS);
+    EXPECT_TRUE(shown) << "the Gallery and its button art";
+    for (const std::string& line : demo.lines())
+        EXPECT_NE(line, "no skin");
+    x.request_close(window);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
