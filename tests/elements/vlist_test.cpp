@@ -109,24 +109,19 @@ protected:
         list.life_cycle(DT);
         paint();
     }
-    void press(int py) { button(py, true); }
-    void release(int py) { button(py, false); }
-    void button(int py, bool down) {
+    void press(int py) { list.mouse_button(at(py, true)); }
+    void release(int py) { list.mouse_button(at(py, false)); }
+    void move(int py) {
+        now += 10;
+        list.mouse_move(at(py, true));
+    }
+    PointerEvent at(int py, bool down) const {
         PointerEvent e;
         e.x = 100;
         e.y = py;
         e.time = now;
         e.down = down;
-        list.mouse_button(e);
-    }
-    void move(int py) {
-        now += 10;
-        PointerEvent e;
-        e.x = 100;
-        e.y = py;
-        e.time = now;
-        e.down = true;
-        list.mouse_move(e);
+        return e;
     }
     // A stroke upward of 300 pixels in 100 ms, released where it ends: 3000 pixels per second.
     void fling_up(int from = 600) {

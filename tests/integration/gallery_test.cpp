@@ -33,49 +33,9 @@ constexpr std::uint16_t YELLOW = 0xFFE0;
 constexpr std::uint16_t NORMAL = 0x0420;   // (0, 128, 0), marked
 constexpr std::uint16_t PRESSED = 0xFC20;  // (255, 128, 0), marked
 
-class GalleryDemo : public testing::Test {
+class GalleryDemo : public DemoScreenTest {
 protected:
-    void SetUp() override {
-        if (!x_.ok())
-            GTEST_SKIP() << "no X display";
-        setenv("ORV_FORMDEMO_FORM", "Gallery", 1);
-        first_ = demo_.start("run");
-        window_ = x_.wait_for_window(demo_.window_class(), START_MS);
-        ASSERT_NE(window_, 0u);
-        ASSERT_TRUE(demo_.wait_for_line("ready", START_MS));
-        ASSERT_TRUE(wait_for_pixel(5, 630, BACKGROUND)) << "the Gallery did not reach the window";
-        x_.raise(window_);
-    }
-    void TearDown() override {
-        unsetenv("ORV_FORMDEMO_FORM");
-        for (unsigned long window : x_.windows_of_class(demo_.window_class()))
-            x_.request_close(window);
-    }
-
-    std::uint16_t pixel(int x, int y) {
-        int width = 0, height = 0;
-        const std::vector<X11Session::Rgb> pixels = x_.read_pixels(window_, width, height);
-        if (width != 480 || height != 640)
-            return 0x1234;
-        return pack(pixels[static_cast<std::size_t>(y * width + x)]);
-    }
-    bool wait_for_pixel(int x, int y, std::uint16_t value) {
-        return wait_until([&] { return pixel(x, y) == value; }, START_MS);
-    }
-    std::vector<std::string> lines_starting(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const std::string& line : demo_.lines())
-            if (line.rfind(prefix, 0) == 0)
-                found.push_back(line);
-        return found;
-    }
-
-    X11Session x_;
-    ScreenTurn turn_;
-    DemoProcesses demo_{"Gallery"};
-    Stylus stylus_;
-    unsigned long window_ = 0;
-    std::future<int> first_;
+    GalleryDemo() : DemoScreenTest("Gallery", 5, 630, BACKGROUND) {}
 };
 
 // (x, y, 5-6-5 value) at the places the Gallery's skin puts its elements.

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int START_MS = 20000;
 constexpr int EVENT_MS = 15000;
 
 constexpr std::uint16_t YELLOW = 0xFFE0;
@@ -47,42 +46,10 @@ std::vector<int> numbers(const std::string& line) {
     return values;
 }
 
-class ListsDemo : public testing::Test {
+class ListsDemo : public DemoScreenTest {
 protected:
-    void SetUp() override {
-        if (!x_.ok())
-            GTEST_SKIP() << "no X display";
-        setenv("ORV_FORMDEMO_FORM", "Lists", 1);
-        first_ = demo_.start("run");
-        window_ = x_.wait_for_window(demo_.window_class(), START_MS);
-        ASSERT_NE(window_, 0u);
-        ASSERT_TRUE(demo_.wait_for_line("ready", START_MS));
-        ASSERT_TRUE(wait_for_pixel(10, 0, YELLOW)) << "the list did not reach the window";
-        x_.raise(window_);
-    }
-    void TearDown() override {
-        unsetenv("ORV_FORMDEMO_FORM");
-        for (unsigned long window : x_.windows_of_class(demo_.window_class()))
-            x_.request_close(window);
-    }
+    ListsDemo() : DemoScreenTest("Lists", 10, 0, YELLOW) {}
 
-    std::uint16_t pixel(int x, int y) {
-        int width = 0, height = 0;
-        const std::vector<X11Session::Rgb> pixels = x_.read_pixels(window_, width, height);
-        if (width != 480 || height != 640)
-            return 0x1234;
-        return pack(pixels[static_cast<std::size_t>(y * width + x)]);
-    }
-    bool wait_for_pixel(int x, int y, std::uint16_t value) {
-        return wait_until([&] { return pixel(x, y) == value; }, START_MS);
-    }
-    std::vector<std::string> lines_starting(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const std::string& line : demo_.lines())
-            if (line.rfind(prefix, 0) == 0)
-                found.push_back(line);
-        return found;
-    }
     // The n-th line (from 1) that starts with the prefix, once it is there.
     std::string wait_for_nth(const std::string& prefix, std::size_t n) {
         std::string found;
@@ -109,13 +76,6 @@ protected:
         pause_ms(hold_ms);
         stylus_.button(false);
     }
-
-    X11Session x_;
-    ScreenTurn turn_;
-    DemoProcesses demo_{"Lists"};
-    Stylus stylus_;
-    unsigned long window_ = 0;
-    std::future<int> first_;
 };
 
 TEST_F(ListsDemo, RowsFollowADragAndAFlickAndATapSelects) {
