@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/application.h"
 #include "framework/elements/button_element.h"
 #include "framework/elements/vlist_element.h"
+#include "tests/support/temp_device.h"
 
 namespace {
 
@@ -532,6 +534,35 @@ TEST_F(VListTest, HitTestingTruncatesWhilePaintingFloors) {
     EXPECT_EQ(list.row_at({5, ROW - 3}).row, list.rows[0]);
     EXPECT_EQ(list.row_at({5, ROW - 2}).row, list.rows[1]);
     EXPECT_EQ(list.row_at({5, ROW - 2}).point.y, 0);
+}
+
+TEST(VListGrow, AGrowingListIsAsHighAsItsRowsUpToTheClientAreaAndNeverOverscrolls) {
+    TempDevice device;
+    Application app(u"GrowTest");
+    const int client = app.client_rect().client_height;
+    ASSERT_GT(client, 5 * ROW + 30);
+    for (const int n : {5, 10000}) {
+        SCOPED_TRACE(n);
+        TestProvider provider(n);
+        FormElement form;
+        auto* list = new VListElement();
+        list->grow = true;
+        list->scroll_border_min = 10;
+        list->scroll_border_max = 20;
+        list->anchor_y = AnchorMode::MIN_SIDE;
+        form.insert_child(list, 0, nullptr, SkinNode{}, u"vlist");
+        list->set_provider(&provider);
+        list->set_count(n);
+        form.set_horizontal(0, LIST_W);
+        form.set_vertical(0, client);
+        EXPECT_EQ(list->height, n == 5 ? 5 * ROW + 30 : client);
+        // Pulled down at its top, it stays at its border.
+        list->mouse_button({100, 100, 0, true, false});
+        list->mouse_move({100, 160, 20, true, false});
+        EXPECT_EQ(list->offset, 10.0);
+        list->mouse_button({100, 160, 40, false, false});
+        form.destroy();
+    }
 }
 
 }  // namespace
