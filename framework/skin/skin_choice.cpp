@@ -90,7 +90,12 @@ bool load_current_language(Properties& properties, const std::u16string& app_nam
                        [&](const std::u16string& path) { return properties.load(path); });
 }
 
-bool load_current_skin(Properties& properties, const std::u16string& app_name, const std::u16string& folder) {
+namespace {
+bool accepted(Properties& properties, const SkinCheck& check) { return !check || check(properties); }
+}  // namespace
+
+bool load_current_skin(Properties& properties, const std::u16string& app_name, const std::u16string& folder,
+                       const SkinCheck& check) {
     const std::u16string base = folder.empty() ? APP_FOLDER : folder;
     std::vector<std::u16string> candidates{
         skin_path(base, remembered(app_name, u"Skin")),
@@ -99,7 +104,9 @@ bool load_current_skin(Properties& properties, const std::u16string& app_name, c
     for (const std::u16string& file : skin_files(base))
         candidates.push_back(file);
     return std::any_of(candidates.begin(), candidates.end(),
-                       [&](const std::u16string& path) { return properties.load_skin(path, query_screen_params()); });
+                       [&](const std::u16string& path) {
+                           return properties.load_skin(path, query_screen_params()) && accepted(properties, check);
+                       });
 }
 
 bool has_several_languages() { return language_files().size() > 1; }
@@ -124,7 +131,7 @@ bool on_language_command(Properties& properties, const std::u16string& app_name,
 }
 
 bool on_skin_command(Properties& properties, const std::u16string& app_name, const std::u16string& command,
-                     std::vector<MenuItem>& rows, const std::u16string& row_template) {
+                     std::vector<MenuItem>& rows, const std::u16string& row_template, const SkinCheck& check) {
     const std::u16string prefix = u"Skin#";
     if (command == u"Skin") {
         fill_rows(skin_files(APP_FOLDER), prefix, properties.skin_path(), false, rows, row_template);
@@ -134,8 +141,13 @@ bool on_skin_command(Properties& properties, const std::u16string& app_name, con
         return false;
     const std::u16string name = command.substr(prefix.size());
     const std::u16string path = skin_path(APP_FOLDER, name);
-    if (path == properties.skin_path() || !properties.load_skin(path, query_screen_params()))
+    const std::u16string previous = properties.skin_path();
+    if (path == previous || !properties.load_skin(path, query_screen_params()))
         return false;
+    if (!accepted(properties, check)) {
+        properties.load_skin(previous, query_screen_params());
+        return false;
+    }
     registry_set_string(registry_key(app_name), u"Skin", name);
     return true;
 }

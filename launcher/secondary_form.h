@@ -1,0 +1,43 @@
+#pragma once
+// The shared part of the home form's secondary screens: each binds its own skin form with its
+// back button, opens as an overlay over the home form, and closes by that button or when the
+// lock state changes.
+#include <string>
+
+#include "framework/skin/form_element.h"
+#include "framework/skin/listeners.h"
+#include "services/service_listener.h"
+
+class ButtonElement;
+
+// True while the form is on the application's form stack.
+bool is_on_form_stack(const FormElement* form);
+
+class SecondaryForm : public SkinListener, public FormElement, public ButtonListener, public ServiceListener {
+public:
+    // Binds at once: tavrin::NodeNotFoundInSkin without the form node, tavrin::NodeNotFound
+    // without its "btnBack".
+    SecondaryForm(Properties& properties, std::u16string node_name);
+    ~SecondaryForm() override;
+
+    void reload_skin(Properties& properties) override;
+    void on_click(ButtonElement* button, const ButtonEvent& event) override;
+    void on_event(const ServiceEvent& event) override;
+
+    // Pushes the form over the top one; nothing when it is open already.
+    void open();
+    // Takes the form off the stack; false when it was not open.
+    bool close();
+    bool is_open() const;
+
+    const std::u16string& node_name() const { return node_name_; }
+    ButtonElement* back_button() const { return back_button_; }
+
+protected:
+    // What the back button does; by default it closes the form.
+    virtual void on_back() { close(); }
+
+private:
+    std::u16string node_name_;
+    ButtonElement* back_button_ = nullptr;  // not owned
+};
