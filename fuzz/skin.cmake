@@ -1,1 +1,1 @@
-orv_fuzz(skin ${CMAKE_CURRENT_LIST_DIR}/skin.cpp LIBS orv_skin)
+orv_fuzz(skin ${CMAKE_CURRENT_LIST_DIR}/skin.cpp LIBS orv_elements)

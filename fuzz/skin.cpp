@@ -1,13 +1,26 @@
 // Checks arbitrary bytes as a skin file; a file that passes is walked whole: every top-level
 // node found by name, every node record reached, every attribute read and looked up by name.
+// Then the skin is loaded as the program loads it, and every top-level node is built with the
+// standard element types, laid out on a 480 x 640 screen, painted, and given a press, a move, a
+// release and a key.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "foundation/archive.h"
+#include "framework/app/standard_types.h"
+#include "framework/elements/standard_elements.h"
+#include "framework/graphics/render_surface.h"
+#include "framework/skin/form_element.h"
+#include "framework/skin/properties.h"
+#include "framework/skin/skin_errors.h"
 #include "framework/skin/skin_file.h"
+#include "platform/device.h"
 
 namespace {
 
@@ -47,7 +60,79 @@ void walk(const SkinFile& file, SkinNode start, std::unordered_set<std::uint32_t
         seen.clear();
 }
 
+// A device of the fuzzer's own, holding the skin under test as \fuzz.skin; removed at exit.
+struct FuzzDevice {
+    ~FuzzDevice() {
+        std::error_code error;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, error);
+    }
+    std::filesystem::path folder;
+};
+
+std::filesystem::path& device_folder() {
+    static FuzzDevice device;
+    return device.folder;
+}
+
+ScreenParams phone_screen() {
+    ScreenParams p;
+    p.screen_width = p.client_width = 480;
+    p.screen_height = p.client_height = 640;
+    p.dpi = 192;
+    return p;
+}
+
+// Builds, lays out, paints and pokes one top-level node; a type the factory lacks ends the build.
+void exercise(const Properties& properties, std::u16string_view name, RenderSurface& surface) {
+    FormElement form;
+    try {
+        if (!form.reload(properties, name))
+            __builtin_trap();  // every checked name is found
+    } catch (const tavrin::NodeNotRegistered&) {
+        return;
+    }
+    form.set_horizontal(0, 480);
+    form.set_vertical(0, 640);
+    form.life_cycle(0.05);
+    form.paint_element(surface, {0, 0});
+    form.mouse_button({240, 320, 0, true, false});
+    form.mouse_move({250, 340, 20, true, false});
+    form.mouse_button({250, 340, 40, false, false});
+    form.key_event({KeyCode::Enter, true, true});
+    form.key_event({KeyCode::Enter, false, true});
+    form.life_cycle(1.0);
+    form.set_horizontal(0, 480);
+    form.set_vertical(0, 640);
+    form.paint_element(surface, {0, 0});
+}
+
+void build_all(const std::uint8_t* data, std::size_t size, const SkinFile& file) {
+    {
+        std::ofstream out(device_folder() / "fuzz.skin", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    Properties properties;
+    if (!properties.load_skin(u"\\fuzz.skin", phone_screen()))
+        return;
+    RenderSurface surface(Point{480, 640});
+    for (const SkinFile::Named& n : file.named_nodes())
+        exercise(properties, n.name, surface);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("ORVANE_HEADLESS", "1", 1);
+    std::string folder = (std::filesystem::temp_directory_path() / "orv-fuzz-skin-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
+        std::abort();
+    device_folder() = folder;
+    device_set_root(folder);
+    set_standard_creators();
+    register_standard_types();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1 << 20)
@@ -62,5 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();  // a checked tree finds every name it holds
         walk(file, n.node, seen);
     }
+    build_all(data, size, file);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/byte_stream.h"
+#include "foundation/little_endian.h"
 #include "platform/display_kit.h"
 
 // File rows are copied straight into the bitmap.
@@ -21,27 +22,18 @@ constexpr int INFO_HEADER = 40;
 constexpr std::int64_t MAX_SIDE = 8192;
 constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 24;
 
-std::uint32_t u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::int32_t i32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
-
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
 }  // namespace
 
 Surface565* read_bmp565(ByteReader& reader) {
     std::uint8_t file_header[FILE_HEADER] = {};
     std::uint8_t info[INFO_HEADER] = {};
     const int got = reader.read(file_header, FILE_HEADER) + reader.read(info, INFO_HEADER);
-    if (u16(info + 14) != 16 || got < FILE_HEADER + INFO_HEADER) {
+    if (read_le16(info + 14) != 16 || got < FILE_HEADER + INFO_HEADER) {
         return nullptr;
     }
-    const std::uint32_t offset = u32(file_header + 10);
-    const std::int32_t width = i32(info + 4);
-    const std::int32_t stored_height = i32(info + 8);
+    const std::uint32_t offset = read_le32(file_header + 10);
+    const std::int32_t width = read_le32_signed(info + 4);
+    const std::int32_t stored_height = read_le32_signed(info + 8);
     if (width <= 0 || stored_height == 0 || stored_height == INT_MIN || offset < FILE_HEADER + INFO_HEADER ||
         offset > INT_MAX) {
         return nullptr;

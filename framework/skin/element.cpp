@@ -51,8 +51,11 @@ void Element::insert_child(Element* child, std::size_t index, const Properties*,
 void Element::delete_children() {
     // The capture never outlives the child that holds it.
     captured = nullptr;
-    std::vector<Element*> doomed;
-    doomed.swap(children);
+    // Each child leaves through remove_child, so that what a derived type keeps beside its
+    // children (a multinode's frames, a table's ratios) leaves with it; then all are destroyed.
+    std::vector<Element*> doomed(children);
+    for (std::size_t i = children.size(); i-- > 0;)
+        remove_child(children[i], i);
     for (Element* child : doomed) {
         child->parent = nullptr;
         delete child;

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/little_endian.h"
+
 namespace {
 
 using namespace skin_format;
@@ -55,17 +57,13 @@ SkinFile::SkinFile(const ByteBuffer& data) : data_(data), units_(static_cast<std
 std::uint16_t SkinFile::u16(std::uint32_t offset) const {
     if (std::uint64_t{offset} + 2 > size())
         return 0;
-    const BYTE* p = data_.bytes() + offset;
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return read_le16(data_.bytes() + offset);
 }
 
 std::int32_t SkinFile::i32(std::uint32_t offset) const {
     if (std::uint64_t{offset} + 4 > size())
         return 0;
-    const BYTE* p = data_.bytes() + offset;
-    const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    return static_cast<std::int32_t>(v);
+    return read_le32_signed(data_.bytes() + offset);
 }
 
 std::optional<std::u16string_view> SkinFile::string_in_file(std::uint32_t offset, std::size_t max_units) const {

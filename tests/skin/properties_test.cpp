@@ -43,16 +43,16 @@ TEST_F(PropertiesTest, GettersReadEachKindAndFallBackOnAbsentOnes) {
 
     const SkinNode button = properties_.child(form, 3);
     const SkinNode pressed = properties_.child(button, 1);
-    const Picture p = properties_.picture_attribute(pressed, u"picture", Picture());
+    const Picture p = properties_.picture_attribute(pressed, u"src", Picture());
     EXPECT_EQ(p.p0, (Point{24, 0}));
     EXPECT_EQ(p.p1, (Point{28, 4}));
     EXPECT_EQ(p.p3, (Point{48, 24}));
     EXPECT_EQ(p.shift, 1);
     EXPECT_FALSE(p.flag);
     EXPECT_EQ(p.bitmap.get()->size(), (Point{24, 12})) << "the art's own size";
-    const Picture normal = properties_.picture_attribute(properties_.child(button, 0), u"picture", Picture());
+    const Picture normal = properties_.picture_attribute(properties_.child(button, 0), u"src", Picture());
     EXPECT_TRUE(normal.bitmap == p.bitmap) << "pictures share the table's bitmap";
-    const Picture fallback = properties_.picture_attribute(button, u"picture", default_picture());
+    const Picture fallback = properties_.picture_attribute(button, u"src", default_picture());
     EXPECT_TRUE(fallback == default_picture());
 }
 

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 #include "foundation/archive.h"
 #include "framework/graphics/bmp565.h"
@@ -14,52 +10,11 @@
 #include "skin_binary.h"
 #include "skin_source.h"
 #include "tests/skin/skin_bytes.h"
+#include "tests/skinc/skinc_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Skinc : public testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device random;
-        dir = fs::temp_directory_path() / ("skinc-test-" + std::to_string(random()) + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directory(dir));
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    ToolRun run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt";
-        const fs::path err = dir / "stderr.txt";
-        const std::string command = std::string(SKINC_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
-        const int status = std::system(command.c_str());
-        // The wait status holds the exit code in its second byte.
-        return {status == 0 ? 0 : (status >> 8 != 0 ? status >> 8 : -1), read_file(out), read_file(err)};
-    }
-    // Compiles the test skin into the folder; its bytes.
-    std::string compile_test_skin(const fs::path& out) {
-        const ToolRun r = run("compile " + std::string(TEST_SKIN_SOURCE) + "/default.yaml " + out.string());
-        EXPECT_EQ(r.status, 0) << r.err;
-        return read_file(out);
-    }
-    fs::path dir;
-};
 
 TEST_F(Skinc, DumpAndCompileGiveBackTheSameFile) {
     const std::string first = compile_test_skin(dir / "default.skin");
@@ -203,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSource{"nodes:\n  A: {}\n  A: {}\n", 3, "given twice"},
                     BadSource{"nodes:\n  A:\n    int: {a: 1\n", 4, ""},
                     BadSource{"skin:\n  A: {}\n", 1, "unknown top-level key"},
-                    BadSource{"nodes:\n  A:\n    children: {}\n", 3, "must be a list"}));
+                    BadSource{"nodes:\n  A:\n    children: {}\n", 3, "must be a list"},
+                    BadSource{"strings: [\"a\\0b\"]\nnodes: {}\n", 1, "holds U+0000"},
+                    BadSource{"nodes:\n  A:\n    string:\n      s: a\xFF\n", 4, "is not valid UTF-8"},
+                    BadSource{"nodes:\n  A:\n    picture:\n      p: \"x\\0\"\n", 4, "holds U+0000"}));
 
 TEST_F(Skinc, AWholePictureTakesTheArtSize) {
     fs::copy_file(fs::path(TEST_SKIN_SOURCE) / "button.png", dir / "button.png");
@@ -225,6 +183,58 @@ TEST_F(Skinc, CompileErrorsNameTheSourceLine) {
     const ToolRun sly = run("compile " + (dir / "sly.yaml").string() + " " + (dir / "out.skin").string());
     EXPECT_NE(sly.status, 0);
     EXPECT_NE(sly.err.find("sly.yaml:1: error: picture name"), std::string::npos) << sly.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes of the skin compiled from the source skin.
+std::vector<std::uint8_t> binary_of(SourceSkin skin) {
+    complete_tables(skin);
+    return write_binary(skin);
+}
+
+TEST(SkincText, EveryTextSurvivesADumpAndACompile) {
+    const std::string texts[] = {"",
+                                 "plain",
+                                 "true",
+                                 "Null",
+                                 "-1",
+                                 "0x10",
+                                 "#x",
+                                 " lead",
+                                 "trail ",
+                                 "a: b",
+                                 "[list]",
+                                 "\"q\"",
+                                 "back\\",
+                                 "\x01\x1F\x7F",
+                                 "tab\tline\n",
+                                 "\xC3\xA9",
+                                 "\xC2\x85next",
+                                 "\xE2\x80\xA8",
+                                 "\xE2\x80\xA9",
+                                 "\xC2\xA0",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xEF\xBB\xBF"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        SourceSkin skin;
+        SourceNode node;
+        node.name = "N" + text;
+        Attribute a;
+        a.kind = Kind::String;
+        a.name = "s" + text;
+        a.text = text;
+        node.attributes.push_back(a);
+        skin.nodes.push_back(node);
+        const std::vector<std::uint8_t> bytes = binary_of(skin);
+        const SkinFile file(ByteBuffer(bytes.data(), static_cast<int>(bytes.size())));
+        ASSERT_TRUE(file.ok()) << file.error();
+        const std::string dumped = format_source(read_binary(file));
+        EXPECT_EQ(binary_of(parse_source(dumped)), bytes) << dumped;
+    }
 }
 
 }  // namespace

@@ -4,34 +4,32 @@
 
 #include <png.h>
 
+#include "foundation/little_endian.h"
+#include "platform/rgb565.h"
+
 namespace {
 
-constexpr std::uint16_t key = 0xF81F;
-constexpr std::uint16_t drawn = 0x20;
-
-void put(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+constexpr std::uint16_t KEY = 0xF81F;
+constexpr std::uint16_t DRAWN = 0x20;
 
 }  // namespace
 
 std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     if (a < 128)
-        return key;
-    const auto color = static_cast<std::uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+        return KEY;
+    const std::uint16_t color = pack_565(r, g, b);
     if (a == 255)
-        return color | drawn;
+        return color | DRAWN;
     // Only fully opaque pixels carry the mark, whatever the lowest green bit of the color.
-    const auto plain = static_cast<std::uint16_t>(color & ~drawn);
-    return plain == key ? static_cast<std::uint16_t>(key ^ 1) : plain;
+    const auto plain = static_cast<std::uint16_t>(color & ~DRAWN);
+    return plain == KEY ? static_cast<std::uint16_t>(KEY ^ 1) : plain;
 }
 
-bool read_png_art(const std::string& path, Art& art, std::string& error) {
+bool read_png_art(const std::string& bytes, Art& art, std::string& error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         error = image.message;
         return false;
     }
@@ -57,32 +55,33 @@ bool read_png_art(const std::string& path, Art& art, std::string& error) {
 }
 
 std::vector<std::uint8_t> bmp_file(const Art& art) {
-    constexpr std::size_t file_header = 14;
-    constexpr std::size_t info_header = 40;
-    constexpr std::size_t masks = 12;
+    constexpr std::size_t FILE_HEADER = 14;
+    constexpr std::size_t INFO_HEADER = 40;
+    constexpr std::size_t MASKS = 12;
     const std::size_t row = (2 * static_cast<std::size_t>(art.width) + 3) & ~std::size_t{3};
-    const std::size_t offset = file_header + info_header + masks;
+    const std::size_t offset = FILE_HEADER + INFO_HEADER + MASKS;
     std::vector<std::uint8_t> out(offset + row * static_cast<std::size_t>(art.height), 0);
     out[0] = 'B';
     out[1] = 'M';
-    put(out, 2, static_cast<std::uint32_t>(out.size()), 4);
-    put(out, 10, static_cast<std::uint32_t>(offset), 4);
-    put(out, 14, info_header, 4);
-    put(out, 18, static_cast<std::uint32_t>(art.width), 4);
-    put(out, 22, static_cast<std::uint32_t>(art.height), 4);  // bottom-up rows
-    put(out, 26, 1, 2);
-    put(out, 28, 16, 2);
-    put(out, 30, 3, 4);  // BI_BITFIELDS
-    put(out, 34, static_cast<std::uint32_t>(row * static_cast<std::size_t>(art.height)), 4);
-    put(out, 38, 2835, 4);
-    put(out, 42, 2835, 4);
-    put(out, 54, 0xF800, 4);
-    put(out, 58, 0x07E0, 4);
-    put(out, 62, 0x001F, 4);
+    write_le32(&out[2], static_cast<std::uint32_t>(out.size()));
+    write_le32(&out[10], static_cast<std::uint32_t>(offset));
+    write_le32(&out[14], INFO_HEADER);
+    write_le32(&out[18], static_cast<std::uint32_t>(art.width));
+    write_le32(&out[22], static_cast<std::uint32_t>(art.height));  // bottom-up rows
+    write_le16(&out[26], 1);
+    write_le16(&out[28], 16);
+    write_le32(&out[30], 3);  // BI_BITFIELDS
+    write_le32(&out[34], static_cast<std::uint32_t>(row * static_cast<std::size_t>(art.height)));
+    write_le32(&out[38], 2835);
+    write_le32(&out[42], 2835);
+    write_le32(&out[54], 0xF800);
+    write_le32(&out[58], 0x07E0);
+    write_le32(&out[62], 0x001F);
     for (std::int32_t y = 0; y < art.height; ++y) {
         const std::size_t at = offset + row * static_cast<std::size_t>(art.height - 1 - y);
         for (std::int32_t x = 0; x < art.width; ++x)
-            put(out, at + 2 * static_cast<std::size_t>(x), art.pixels[static_cast<std::size_t>(y) * art.width + x], 2);
+            write_le16(&out[at + 2 * static_cast<std::size_t>(x)],
+                       art.pixels[static_cast<std::size_t>(y) * art.width + x]);
     }
     return out;
 }

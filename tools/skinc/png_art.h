@@ -10,8 +10,8 @@ struct Art {
     std::vector<std::uint16_t> pixels;  // 5-6-5, rows top-down
 };
 
-// The art of a PNG file; false with a reason when it cannot be read.
-bool read_png_art(const std::string& path, Art& art, std::string& error);
+// The art of a PNG file's bytes; false with a reason when they cannot be read.
+bool read_png_art(const std::string& bytes, Art& art, std::string& error);
 // The 5-6-5 pixel of an RGBA pixel: the transparent key 0xF81F below half alpha, the color with
 // the drawn mark 0x20 when fully opaque, the color without the mark (never the key) in between.
 std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);

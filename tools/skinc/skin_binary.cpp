@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
+#include "foundation/little_endian.h"
 #include "framework/skin/skin_file.h"
 #include "platform/utf8.h"
 
@@ -12,15 +14,34 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::u16string wide(const std::string& text) { return from_utf8(text); }
 
-int table_index(const std::vector<std::string>& table, const std::string& text) {
-    const auto it = std::find(table.begin(), table.end(), text);
-    return it == table.end() ? -1 : static_cast<int>(it - table.begin());
-}
+// A table's texts with the index of each one's first entry.
+class TableIndex {
+public:
+    explicit TableIndex(const std::vector<std::string>& table) {
+        for (std::size_t i = 0; i < table.size(); ++i)
+            index_.emplace(table[i], i);
+    }
+    // The index of the text, or -1.
+    std::ptrdiff_t find(const std::string& text) const {
+        const auto it = index_.find(text);
+        return it == index_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    }
+    // Appends the text to the indexed table unless the table holds it.
+    void add_once(std::vector<std::string>& table, const std::string& text) {
+        if (index_.emplace(text, table.size()).second)
+            table.push_back(text);
+    }
 
-void add_once(std::vector<std::string>& table, const std::string& text) {
-    if (table_index(table, text) < 0)
-        table.push_back(text);
-}
+private:
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+struct TableIndexes {
+    explicit TableIndexes(const SourceSkin& skin) : pictures(skin.pictures), fonts(skin.fonts), strings(skin.strings) {}
+    TableIndex pictures;
+    TableIndex fonts;
+    TableIndex strings;
+};
 
 // Top-level nodes in the order of their UTF-16 names, as the file sorts them.
 std::vector<const SourceNode*> sorted_nodes(const SourceSkin& skin) {
@@ -43,29 +64,23 @@ std::vector<const Attribute*> attributes_of(const SourceNode& node, Kind kind) {
     return out;
 }
 
-void collect(SourceSkin& skin, const SourceNode& node) {
-    for (int k = 0; k < kind_count; ++k)
+void collect(SourceSkin& skin, TableIndexes& indexes, const SourceNode& node) {
+    for (int k = 0; k < KIND_COUNT; ++k)
         for (const Attribute* a : attributes_of(node, static_cast<Kind>(k))) {
             if (a->kind == Kind::Picture)
-                add_once(skin.pictures, a->text);
+                indexes.pictures.add_once(skin.pictures, a->text);
             else if (a->kind == Kind::Font)
-                add_once(skin.fonts, a->text);
+                indexes.fonts.add_once(skin.fonts, a->text);
             else if (a->kind == Kind::String)
-                add_once(skin.strings, a->text);
+                indexes.strings.add_once(skin.strings, a->text);
         }
     for (const SourceNode& child : node.children)
-        collect(skin, child);
+        collect(skin, indexes, child);
 }
 
-void put16(Bytes& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+void put16(Bytes& out, std::size_t at, std::uint32_t v) { write_le16(&out[at], static_cast<std::uint16_t>(v)); }
 
-void put32(Bytes& out, std::size_t at, std::uint32_t v) {
-    put16(out, at, v & 0xFFFF);
-    put16(out, at + 2, v >> 16);
-}
+void put32(Bytes& out, std::size_t at, std::uint32_t v) { write_le32(&out[at], v); }
 
 std::size_t append_zeros(Bytes& out, std::size_t count) {
     const std::size_t at = out.size();
@@ -84,7 +99,7 @@ void align4(Bytes& out) { append_zeros(out, (4 - out.size() % 4) % 4); }
 
 class Writer {
 public:
-    explicit Writer(const SourceSkin& skin) : skin_(skin) {}
+    explicit Writer(const SourceSkin& skin) : skin_(skin), indexes_(skin) {}
 
     Bytes write() {
         append_zeros(out_, skin_format::HEADER_SIZE);
@@ -153,9 +168,8 @@ private:
                 append_text(out_, wide(text));
     }
 
-    std::uint32_t index_in(const std::vector<std::string>& table, const Attribute& a, std::size_t limit,
-                           const char* what) const {
-        const int i = table_index(table, a.text);
+    static std::uint32_t index_in(const TableIndex& table, const Attribute& a, std::size_t limit, const char* what) {
+        const std::ptrdiff_t i = table.find(a.text);
         if (i < 0)
             throw SourceError(a.line, std::string(what) + " \"" + a.text + "\" is not in the " + what + " table");
         if (static_cast<std::size_t>(i) >= limit)
@@ -168,12 +182,12 @@ private:
         put16(out_, at, attr_names_.at(wide(a.name)));
         switch (a.kind) {
         case Kind::Integer: put32(out_, at + 4, static_cast<std::uint32_t>(a.number)); break;
-        case Kind::Font: put32(out_, at + 4, index_in(skin_.fonts, a, 0x7FFFFFFF, "font")); break;
+        case Kind::Font: put32(out_, at + 4, index_in(indexes_.fonts, a, 0x7FFFFFFF, "font")); break;
         case Kind::Point:
             put16(out_, at + 4, static_cast<std::uint16_t>(a.px));
             put16(out_, at + 6, static_cast<std::uint16_t>(a.py));
             break;
-        case Kind::String: put16(out_, at + 2, index_in(skin_.strings, a, 0x10000, "string")); break;
+        case Kind::String: put16(out_, at + 2, index_in(indexes_.strings, a, 0x10000, "string")); break;
         case Kind::Picture:
             if (a.whole_picture)
                 throw SourceError(a.line, "picture \"" + a.text + "\" needs its x and y stops");
@@ -181,7 +195,7 @@ private:
                 put16(out_, at + 2 + 4 * i, a.xs[i]);
                 put16(out_, at + 4 + 4 * i, a.ys[i]);
             }
-            out_[at + 18] = static_cast<std::uint8_t>(index_in(skin_.pictures, a, 256, "picture"));
+            out_[at + 18] = static_cast<std::uint8_t>(index_in(indexes_.pictures, a, 256, "picture"));
             out_[at + 19] = a.flag;
             break;
         case Kind::Color:
@@ -197,7 +211,7 @@ private:
             throw SourceError(node.line, "a node holds more than 65535 children");
         std::vector<std::vector<const Attribute*>> kinds;
         std::size_t length = skin_format::NODE_FIXED_SIZE + 4 * node.children.size();
-        for (int k = 0; k < kind_count; ++k) {
+        for (int k = 0; k < KIND_COUNT; ++k) {
             kinds.push_back(attributes_of(node, static_cast<Kind>(k)));
             length += kinds.back().size() * attr_record_size(static_cast<AttrKind>(k));
         }
@@ -205,7 +219,7 @@ private:
             throw SourceError(node.line, "a node's attributes take more than the 64 KiB a record can span");
         const std::size_t record = append_zeros(out_, length);
         std::size_t at = record + skin_format::NODE_FIXED_SIZE + 4 * node.children.size();
-        for (int k = 0; k < kind_count; ++k) {
+        for (int k = 0; k < KIND_COUNT; ++k) {
             put16(out_, record + 2 * k, static_cast<std::uint32_t>(at - record));
             for (const Attribute* a : kinds[k]) {
                 write_attribute(at, *a);
@@ -232,27 +246,17 @@ private:
     }
 
     const SourceSkin& skin_;
+    const TableIndexes indexes_;
     Bytes out_;
     std::map<std::u16string, std::uint32_t> attr_names_;
     std::map<std::u16string, std::uint32_t> node_names_;
 };
 
-// Shared child records are written out once per parent, so a small file could expand without
-// end; a dump stops at this many nodes and attributes.
-constexpr std::size_t max_expanded_items = 1u << 20;
-
-void spend(std::size_t& budget, std::size_t items) {
-    if (items > budget)
-        throw SourceError(
-            0, "the skin expands to more than " + std::to_string(max_expanded_items) + " nodes and attributes");
-    budget -= items;
-}
-
 SourceNode read_node(const SkinFile& file, SkinNode node, std::size_t& budget) {
     std::size_t items = 1;
     for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k)
         items += file.attribute_count(node, static_cast<AttrKind>(k));
-    spend(budget, items);
+    spend_items(budget, items, 0);
     SourceNode out;
     for (std::size_t k = 0; k < ATTR_KIND_COUNT; ++k) {
         const auto kind = static_cast<AttrKind>(k);
@@ -298,8 +302,9 @@ SourceNode read_node(const SkinFile& file, SkinNode node, std::size_t& budget) {
 }  // namespace
 
 void complete_tables(SourceSkin& skin) {
+    TableIndexes indexes(skin);
     for (const SourceNode* n : sorted_nodes(skin))
-        collect(skin, *n);
+        collect(skin, indexes, *n);
 }
 
 std::vector<std::uint8_t> write_binary(const SourceSkin& skin) { return Writer(skin).write(); }
@@ -312,7 +317,7 @@ SourceSkin read_binary(const SkinFile& file) {
         skin.fonts.push_back(to_utf8(std::u16string(file.font_desc(i))));
     for (std::size_t i = 0; i < file.string_count(); ++i)
         skin.strings.push_back(to_utf8(std::u16string(file.table_string(i))));
-    std::size_t budget = max_expanded_items;
+    std::size_t budget = MAX_ITEMS;
     for (const SkinFile::Named& n : file.named_nodes()) {
         SourceNode node = read_node(file, n.node, budget);
         node.name = to_utf8(std::u16string(n.name));

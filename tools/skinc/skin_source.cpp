@@ -6,11 +6,17 @@
 #include <set>
 #include <sstream>
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
+
+#include "platform/utf8.h"
 
 namespace {
 
-const char* const kind_words[kind_count] = {"int", "font", "point", "string", "picture", "color"};
+// Deeper trees are refused, well inside what the skin reader takes.
+constexpr int MAX_NODE_DEPTH = 200;
+
+const char* const KIND_WORDS[KIND_COUNT] = {"int", "font", "point", "string", "picture", "color"};
 
 int line_of(const YAML::Node& node) { return node.Mark().is_null() ? 0 : node.Mark().line + 1; }
 
@@ -18,10 +24,17 @@ int line_of(const YAML::Node& node) { return node.Mark().is_null() ? 0 : node.Ma
     throw SourceError(line_of(node), message);
 }
 
+// A text as the skin can hold it: UTF-8 that the file's UTF-16 gives back unchanged, and no
+// U+0000, which would end it there.
 std::string scalar(const YAML::Node& node, const std::string& what) {
     if (!node.IsScalar())
         fail(node, what + " must be a text");
-    return node.Scalar();
+    const std::string& text = node.Scalar();
+    if (text.find('\0') != std::string::npos)
+        fail(node, what + " holds U+0000, which a skin cannot hold inside a text");
+    if (to_utf8(from_utf8(text)) != text)
+        fail(node, what + " is not valid UTF-8");
+    return text;
 }
 
 long long integer(const YAML::Node& node, const std::string& what, long long lo, long long hi) {
@@ -67,7 +80,7 @@ Attribute read_attribute(Kind kind, const std::string& name, const YAML::Node& v
     a.name = name;
     a.kind = kind;
     a.line = line_of(value);
-    const std::string what = std::string(kind_words[static_cast<int>(kind)]) + " attribute \"" + name + "\"";
+    const std::string what = std::string(KIND_WORDS[static_cast<int>(kind)]) + " attribute \"" + name + "\"";
     switch (kind) {
     case Kind::Integer:
         a.number = static_cast<std::int32_t>(
@@ -91,7 +104,7 @@ Attribute read_attribute(Kind kind, const std::string& name, const YAML::Node& v
     }
     case Kind::Picture: {
         if (value.IsScalar()) {
-            a.text = value.Scalar();
+            a.text = scalar(value, what);
             a.whole_picture = true;
             break;
         }
@@ -122,19 +135,21 @@ Attribute read_attribute(Kind kind, const std::string& name, const YAML::Node& v
     return a;
 }
 
-SourceNode read_node(const YAML::Node& node, const std::string& name, int depth) {
+SourceNode read_node(const YAML::Node& node, const std::string& name, int depth, std::size_t& left) {
     if (!node.IsMap())
         fail(node, "a node must be a mapping of its attributes and children");
-    if (depth > 200)
-        fail(node, "nodes nest too deeply");
+    if (depth > MAX_NODE_DEPTH)
+        fail(node, "nodes nest more than " + std::to_string(MAX_NODE_DEPTH) + " deep");
+    spend_items(left, 1, line_of(node));
     SourceNode out;
     out.name = name;
     out.line = line_of(node);
     std::set<std::pair<int, std::string>> seen;
     auto add = [&](Attribute a, const YAML::Node& where) {
+        spend_items(left, 1, line_of(where));
         if (!seen.insert({static_cast<int>(a.kind), a.name}).second)
             fail(where,
-                 std::string(kind_words[static_cast<int>(a.kind)]) + " attribute \"" + a.name + "\" is given twice");
+                 std::string(KIND_WORDS[static_cast<int>(a.kind)]) + " attribute \"" + a.name + "\" is given twice");
         out.attributes.push_back(std::move(a));
     };
     for (const auto& item : node) {
@@ -147,17 +162,17 @@ SourceNode read_node(const YAML::Node& node, const std::string& name, int depth)
             if (!item.second.IsSequence())
                 fail(item.second, "children must be a list of nodes");
             for (const YAML::Node& child : item.second)
-                out.children.push_back(read_node(child, "", depth + 1));
+                out.children.push_back(read_node(child, "", depth + 1, left));
             continue;
         }
         const auto word =
-            std::find_if(std::begin(kind_words), std::end(kind_words), [&](const char* w) { return key == w; });
-        if (word == std::end(kind_words))
+            std::find_if(std::begin(KIND_WORDS), std::end(KIND_WORDS), [&](const char* w) { return key == w; });
+        if (word == std::end(KIND_WORDS))
             fail(item.first, "unknown node key \"" + key +
                                  "\" (expected type, id, int, font, point, string, picture, color, children)");
         if (!item.second.IsMap())
             fail(item.second, key + " must be a mapping of attribute names to values");
-        const Kind kind = static_cast<Kind>(word - std::begin(kind_words));
+        const Kind kind = static_cast<Kind>(word - std::begin(KIND_WORDS));
         for (const auto& attr : item.second)
             add(read_attribute(kind, scalar(attr.first, "an attribute name"), attr.second), attr.first);
     }
@@ -172,20 +187,21 @@ std::string quoted(const std::string& text) {
         const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         plain = word || (i > 0 && (c == '.' || c == '-' || c == '#' || c == '/'));
     }
-    static const std::set<std::string> special{"true",  "false", "null", "yes",   "no",   "on",   "off",
+    static const std::set<std::string> SPECIAL{"true",  "false", "null", "yes",   "no",   "on",   "off",
                                                "y",     "n",     "True", "False", "Null", "NULL", "TRUE",
                                                "FALSE", "Yes",   "No",   "On",    "Off"};
-    if (plain && special.count(text) == 0)
+    if (plain && SPECIAL.count(text) == 0)
         return text;
     std::string out = "\"";
-    static const char hex[] = "0123456789ABCDEF";
+    static const char HEX[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         const unsigned char c = static_cast<unsigned char>(ch);
-        // Next line, line and paragraph separators would break the line inside quotes.
+        // Next line, line and paragraph separators would break the line inside quotes. They are
+        // written as code points: the YAML reader turns "\N" into a lone Latin-1 byte.
         if (text.compare(i, 2, "\xC2\x85") == 0 || text.compare(i, 3, "\xE2\x80\xA8") == 0 ||
             text.compare(i, 3, "\xE2\x80\xA9") == 0) {
-            out += c == 0xC2 ? "\\N" : text[i + 2] == '\xA8' ? "\\L" : "\\P";
+            out += c == 0xC2 ? "\\u0085" : text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
             i += c == 0xC2 ? 1 : 2;
             continue;
         }
@@ -194,8 +210,8 @@ std::string quoted(const std::string& text) {
             out += ch;
         } else if (c < 0x20 || c == 0x7F) {
             out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
         } else {
             out += ch;
         }
@@ -260,14 +276,14 @@ void format_node(std::ostringstream& out, const SourceNode& node, const std::str
         for (const Attribute* a : sorted)
             if (a->kind == Kind::String && a->name == key)
                 line(std::string(key) + ": " + format_value(*a));
-    for (int k = 0; k < kind_count; ++k) {
+    for (int k = 0; k < KIND_COUNT; ++k) {
         std::vector<const Attribute*> of_kind;
         for (const Attribute* a : sorted)
             if (static_cast<int>(a->kind) == k && !(a->kind == Kind::String && (a->name == "type" || a->name == "id")))
                 of_kind.push_back(a);
         if (of_kind.empty())
             continue;
-        line(std::string(kind_words[k]) + ":");
+        line(std::string(KIND_WORDS[k]) + ":");
         for (const Attribute* a : of_kind)
             out << indent << "  " << quoted(a->name) << ": " << format_value(*a) << "\n";
     }
@@ -282,12 +298,22 @@ void format_node(std::ostringstream& out, const SourceNode& node, const std::str
 
 }  // namespace
 
-const char* kind_keyword(Kind kind) { return kind_words[static_cast<int>(kind)]; }
+void spend_items(std::size_t& left, std::size_t items, int line) {
+    if (items > left)
+        throw SourceError(line, "the skin expands to more than " + std::to_string(MAX_ITEMS) + " nodes and attributes");
+    left -= items;
+}
+
+const char* kind_keyword(Kind kind) { return KIND_WORDS[static_cast<int>(kind)]; }
 
 SourceSkin parse_source(const std::string& text) {
     YAML::Node root;
     try {
         root = YAML::Load(text);
+    } catch (const YAML::DeepRecursion& e) {
+        throw SourceError(
+            e.mark.is_null() ? 0 : e.mark.line + 1,
+            "lists and mappings nest " + std::to_string(e.depth()) + " levels deep, deeper than can be read");
     } catch (const YAML::Exception& e) {
         throw SourceError(e.mark.is_null() ? 0 : e.mark.line + 1, e.msg);
     }
@@ -296,6 +322,7 @@ SourceSkin parse_source(const std::string& text) {
                           "a skin source is a mapping with \"nodes\" (and optionally \"pictures\", "
                           "\"fonts\", \"strings\")");
     SourceSkin skin;
+    std::size_t left = MAX_ITEMS;
     try {
         for (const auto& item : root) {
             const std::string key = scalar(item.first, "a top-level key");
@@ -316,7 +343,7 @@ SourceSkin parse_source(const std::string& text) {
                         fail(n.first, "a top-level node needs a name");
                     if (!names.insert(name).second)
                         fail(n.first, "node \"" + name + "\" is given twice");
-                    skin.nodes.push_back(read_node(n.second, name, 0));
+                    skin.nodes.push_back(read_node(n.second, name, 0, left));
                 }
             } else {
                 fail(item.first, "unknown top-level key \"" + key + "\" (expected pictures, fonts, strings, nodes)");

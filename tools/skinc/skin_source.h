@@ -3,6 +3,7 @@
 // attributes, read from the readable source form or from a binary skin, and written back to
 // either. Texts are UTF-8.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -15,8 +16,14 @@ public:
     int line;
 };
 
+// The most nodes and attributes a skin may expand to: aliases in a source repeat what they
+// name, and a dump prints child records that parents share once per parent.
+constexpr std::size_t MAX_ITEMS = std::size_t{1} << 20;
+// Takes items from what is left of MAX_ITEMS; SourceError at the line once it is spent.
+void spend_items(std::size_t& left, std::size_t items, int line);
+
 enum class Kind : std::uint8_t { Integer, Font, Point, String, Picture, Color };
-constexpr int kind_count = 6;
+constexpr int KIND_COUNT = 6;
 // The source keyword of a kind: "int", "font", "point", "string", "picture", "color".
 const char* kind_keyword(Kind kind);
 

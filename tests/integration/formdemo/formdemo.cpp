@@ -8,6 +8,13 @@
 //   ORV_FORMDEMO_DIALOG   when set, only shows a message box titled with the name
 //   ORV_FORMDEMO_WINDOWED when set, stays in windowed mode (painted on WM_PAINT) instead of
 //                         taking the full screen
+//   ORV_FORMDEMO_SKIN     host path of a compiled skin to show, its pictures beside it (default:
+//                         the test skin)
+//   ORV_FORMDEMO_FORM     the top-level node shown (default "FormTest")
+//
+// Every button (frames excepted) and multinode of the form is bound and recorded: "click ID X Y",
+// "pressed ID 1|0 [cancelled]", "drag ID DX DY", "frame ID N user|auto". A progress whose id ends
+// in a number N shows N %.
 //
 // The command line is the arguments joined by blanks. A start that finds a running instance
 // hands it the command line and ends with exit code 10.
@@ -19,7 +26,10 @@
 
 #include "framework/app/application.h"
 #include "framework/app/application_listener.h"
-#include "framework/app/standard_types.h"
+#include "framework/elements/button_element.h"
+#include "framework/elements/multinode_element.h"
+#include "framework/elements/progress_element.h"
+#include "framework/elements/standard_elements.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/font.h"
 #include "framework/graphics/picture.h"
@@ -31,31 +41,17 @@
 #include "platform/display_kit.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
+#include "tests/integration/demo_record.h"
 
 namespace {
 
 constexpr int EXIT_HANDED_OVER = 10;
 
-std::string env(const char* name, const std::string& fallback = {}) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : fallback;
-}
+std::string env(const char* name, const std::string& fallback = {}) { return demo_env(name, fallback); }
 
-class Record {
+class Record : public DemoRecord {
 public:
-    Record() {
-        const std::string path = env("ORV_FORMDEMO_RECORD");
-        if (!path.empty())
-            file_.open(path, std::ios::app);
-    }
-    void line(const std::string& text) {
-        std::ostream& out = file_.is_open() ? static_cast<std::ostream&>(file_) : std::cout;
-        out << text << "\n";
-        out.flush();
-    }
-
-private:
-    std::ofstream file_;
+    Record() : DemoRecord("ORV_FORMDEMO_RECORD") {}
 };
 
 // The skin's form, with a mark where the stylus went down and the name of the last key.
@@ -98,63 +94,60 @@ private:
     std::u16string last_key_ = u"click or press a key";
 };
 
-// Until the standard element library is linked here, the skin's "color" elements fill their
-// rectangle and its other types load as plain nodes, so that the form shows its layout.
-class DemoColor : public Element {
+// Records what the form's buttons and multinodes report: "click ID X Y", "pressed ID 1|0
+// [cancelled]", "drag ID DX DY" and "frame ID N user|auto".
+class ElementRecorder : public ButtonListener, public MultiNodeListener {
 public:
-    void load(const Properties& properties, SkinNode node) override {
-        Element::load(properties, node);
-        color_ = properties.color_attribute(node, u"color", color_);
+    explicit ElementRecorder(Record& record) : record_(record) {}
+
+    void on_click(ButtonElement* button, const ButtonEvent& event) override {
+        record_.line("click " + to_utf8(button->id) + " " + std::to_string(event.x) + " " + std::to_string(event.y));
     }
-    void paint(RenderSurface& surface, Point offset) override {
-        surface.fill(offset, {width, height}, SolidFillOp(fill_color(color_)));
-        Element::paint(surface, offset);
+    void on_press(ButtonElement* button, const ButtonEvent& event) override {
+        record_.line("pressed " + to_utf8(button->id) + (button->is_pressed() ? " 1" : " 0") +
+                     (event.flag ? " cancelled" : ""));
+    }
+    void on_drag(ButtonElement* button, ButtonDragEvent& event) override {
+        record_.line("drag " + to_utf8(button->id) + " " + std::to_string(event.dx) + " " + std::to_string(event.dy));
+    }
+    void on_current_changed(MultiNodeElement* multinode, const CurrentChange& change) override {
+        record_.line("frame " + to_utf8(multinode->id) + " " + std::to_string(multinode->current) +
+                     (change.by_user ? " user" : " auto"));
+    }
+
+    // Binds every button that is not a multinode's frame and every multinode below root, and
+    // shows N % on every progress whose id ends in the number N.
+    void bind_all(Element& root) {
+        for (Element* child : root.children) {
+            if (auto* button = dynamic_cast<ButtonElement*>(child); button != nullptr && !is_frame(*button))
+                bind(*button, static_cast<ButtonListener*>(this));
+            if (auto* multinode = dynamic_cast<MultiNodeElement*>(child))
+                bind(*multinode, static_cast<MultiNodeListener*>(this));
+            if (auto* progress = dynamic_cast<ProgressElement*>(child))
+                show_percentage(*progress);
+            bind_all(*child);
+        }
     }
 
 private:
-    Rgba color_;
+    static bool is_frame(const ButtonElement& button) {
+        const auto* multinode = dynamic_cast<const MultiNodeElement*>(button.parent);
+        return multinode != nullptr && button.button_listener == &multinode->frame_button_listener;
+    }
+    template <class E, class L>
+    static void bind(E& element, L* listener) {
+        element.listener = listener;
+        element.bind_listener(listener);
+    }
+    static void show_percentage(ProgressElement& progress) {
+        const std::string id = to_utf8(progress.id);
+        const std::size_t digits = id.find_last_not_of("0123456789") + 1;
+        if (digits < id.size() && id.size() - digits <= 3)
+            progress.set_fraction(std::stoi(id.substr(digits)) / 100.0);
+    }
+
+    Record& record_;
 };
-
-class DemoImage : public Element {
-public:
-    void load(const Properties& properties, SkinNode node) override {
-        Element::load(properties, node);
-        picture_ = properties.picture_attribute(node, u"picture", picture_);
-    }
-    void paint(RenderSurface& surface, Point offset) override {
-        picture_.draw(surface, offset, {width, height}, KeyedCopyOp());
-        Element::paint(surface, offset);
-    }
-
-private:
-    Picture picture_;
-};
-
-class DemoText : public Element {
-public:
-    void load(const Properties& properties, SkinNode node) override {
-        Element::load(properties, node);
-        text_ = properties.translate(properties.string_attribute(node, u"text", u""));
-        font_ = properties.font_attribute(node, u"font", font_attribute_default());
-        color_ = properties.color_attribute(node, u"color", color_);
-    }
-    void paint(RenderSurface& surface, Point offset) override {
-        draw_text(font_, surface, color_, text_, offset, {width, height}, TEXT_CENTER, TEXT_VCENTER, false);
-    }
-
-private:
-    std::u16string text_;
-    FontHandle font_;
-    Rgba color_{255, 255, 255, 255};
-};
-
-void install_demo_types() {
-    set_standard_creator(u"color", creator_of<DemoColor>());
-    set_standard_creator(u"image", creator_of<DemoImage>());
-    set_standard_creator(u"text", creator_of<DemoText>());
-    for (const char16_t* keyword : {u"button", u"htable", u"vtable", u"multinode", u"progress", u"clip"})
-        set_standard_creator(keyword, creator_of<Element>());
-}
 
 class DemoListener : public ApplicationListener {
 public:
@@ -172,17 +165,21 @@ private:
     Record& record_;
 };
 
-// The test skin lives in the build folder; the program reads it from inside its device.
+// The skin (the test skin of the build folder unless ORV_FORMDEMO_SKIN names one) is copied into
+// the device, from where the program reads it.
 std::u16string install_skin() {
     const std::u16string folder = u"\\Temp\\formdemo";
     const std::filesystem::path target = device_to_host_path(folder);
     std::error_code error;
     std::filesystem::create_directories(target, error);
     std::u16string skin;
-    for (const auto& entry : std::filesystem::directory_iterator(ORV_TEST_SKIN_DIR, error)) {
+    // A skin of one's own: its pictures lie beside it.
+    const std::filesystem::path own = env("ORV_FORMDEMO_SKIN");
+    const std::filesystem::path source = own.empty() ? std::filesystem::path(ORV_TEST_SKIN_DIR) : own.parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(source, error)) {
         std::filesystem::copy_file(entry.path(), target / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing, error);
-        if (entry.path().extension() == ".skin")
+        if (own.empty() ? entry.path().extension() == ".skin" : entry.path().filename() == own.filename())
             skin = folder + u"\\" + from_utf8(entry.path().filename().string());
     }
     return skin;
@@ -207,14 +204,17 @@ int main(int argc, char** argv) {
         return EXIT_HANDED_OVER;
 
     Record record;
-    install_demo_types();
+    set_standard_creators();
     Application app(name);
     DemoListener listener(record);
     // Without the test skin the form is still shown, bare, so that input can be tried.
     Properties properties;
+    ElementRecorder recorder(record);  // outlives the form, whose buttons may report as it goes
     DemoForm form(record);
-    if (!properties.load_skin(install_skin(), app.client_rect()) || !form.reload(properties, u"FormTest"))
+    const std::u16string form_name = from_utf8(env("ORV_FORMDEMO_FORM", "FormTest"));
+    if (!properties.load_skin(install_skin(), app.client_rect()) || !form.reload(properties, form_name))
         record.line("no skin");
+    recorder.bind_all(form);
     app.set_windowed(false);
     app.set_gx_input(false);
     if (env("ORV_FORMDEMO_WINDOWED").empty())
