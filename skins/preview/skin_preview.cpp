@@ -143,7 +143,11 @@ void paint_lock(const Properties& skin, RenderSurface& surface) {
 
 // The rows of the lists and menus, one under the other on a panel's color.
 void paint_rows(const Properties& skin, RenderSurface& surface) {
-    surface.fill({0, 0}, {WIDTH, surface.target->height}, SolidFillOp(pixel_565(247, 249, 252)));
+    // The rows stand on the pickers' background.
+    Rgba ground{255, 255, 255, 255};
+    if (const auto list = skin.find_named_node(u"FormList"); list && skin.child_count(*list) > 0)
+        ground = skin.color_attribute(skin.child(*list, 0), u"color", ground);
+    surface.fill({0, 0}, {WIDTH, surface.target->height}, SolidFillOp(pixel_565(ground.r, ground.g, ground.b)));
     const char16_t* const rows[] = {u"MenuElement4Buttons", u"MenuElement",         u"MenuElementRing",
                                     u"MenuElementVibrate",  u"MenuElementDisabled", u"AppletItem",
                                     u"ContactItem",         u"ContactHead",         u"ContactFieldElement",
