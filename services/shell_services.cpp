@@ -41,8 +41,7 @@ std::size_t ServiceBus::listener_count() const {
 }
 
 ShellServices::ShellServices(HINSTANCE instance) : instance_handle_(instance) {
-    // The contacts source logs on here, and the icon cache is read from
-    // "%app_path%/settings_cache.db", when their issue adds them.
+    // The icon cache is read from "%app_path%/settings_cache.db" here, when its issue adds it.
     default_icon_ = LoadIconW(instance_handle_, MAKEINTRESOURCEW(DEFAULT_ICON_RESOURCE));
 }
 

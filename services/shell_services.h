@@ -8,6 +8,7 @@
 
 #include "foundation/singleton.h"
 #include "platform/types.h"
+#include "services/contacts.h"
 #include "services/telephony.h"
 
 class ServiceListener;
@@ -44,6 +45,10 @@ public:
 
     HINSTANCE instance_handle() const { return instance_handle_; }
     HICON default_icon() const { return default_icon_; }
+    const ContactsSource& contacts_source() const { return contacts_source_; }
+
+    // First name, a blank only between two non-empty names, last name; else the company.
+    static std::u16string display_name(const Contact& contact);
 
     // Launchers. The call, e-mail and web page pause the frame loop first.
     int make_call(const std::u16string& number);
@@ -72,11 +77,11 @@ public:
     void set_sound_profile(std::int32_t profile);
 
 private:
-    // Members in construction order. The contacts source, the three catalogs, the icon cache
-    // and the shortcut-target cache take their places between the default icon and the module
-    // map with their issue; the icon cache file is read after the members are built and written
-    // first at exit.
-    HICON default_icon_ = 0;                                   // icon resource 130 of the module instance
+    // Members in construction order. The three catalogs, the icon cache and the shortcut-target
+    // cache take their places between the contacts source and the module map with their issue;
+    // the icon cache file is read after the members are built and written first at exit.
+    HICON default_icon_ = 0;  // icon resource 130 of the module instance
+    ContactsSource contacts_source_;
     std::map<std::u16string, HMODULE> control_panel_modules_;  // owned; 0 when loading failed
     HINSTANCE instance_handle_;
 };
