@@ -210,6 +210,16 @@ bool fit_photo(std::int32_t iw, std::int32_t ih, std::int32_t bw, std::int32_t b
     return true;
 }
 
+Picture photo_from_image(IImage& image, std::int32_t width, std::int32_t height) {
+    ImageInfo info{};
+    PhotoPlacement place;
+    if (FAILED(image.GetImageInfo(&info)) ||
+        !fit_photo(static_cast<std::int32_t>(info.Width), static_cast<std::int32_t>(info.Height), width, height, place))
+        return Picture();
+    Surface565* box = draw_photo(image, place, width, height);
+    return box ? picture_from_surface(box) : Picture();
+}
+
 PoomSession::PoomSession(HANDLE heap) : heap_(heap) {
     IUnknown* unknown = nullptr;
     if (FAILED(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
@@ -272,19 +282,13 @@ void ContactsSource::load_photo(Contact& contact, std::int32_t width, std::int32
     Held<IStream> stream;
     Held<IImagingFactory> factory;
     Held<IImage> image;
-    ImageInfo info{};
     if (!ask_app2(session_, app2) || FAILED(app2->GetItemFromOidEx(static_cast<CEOID>(contact.id), 0, item.out())) ||
         !item || FAILED(item->OpenProperty(PIMPR_PICTURE, OLF_READ, stream.out())) || !stream ||
         FAILED(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
                                 factory.out_void())) ||
-        !factory || FAILED(factory->CreateImageFromStream(stream.get(), image.out())) || !image ||
-        FAILED(image->GetImageInfo(&info)))
+        !factory || FAILED(factory->CreateImageFromStream(stream.get(), image.out())) || !image)
         return;
-    PhotoPlacement place;
-    if (!fit_photo(static_cast<std::int32_t>(info.Width), static_cast<std::int32_t>(info.Height), width, height, place))
-        return;
-    if (Surface565* box = draw_photo(*image.get(), place, width, height))
-        contact.photo = picture_from_surface(box);
+    contact.photo = photo_from_image(*image.get(), width, height);
 }
 
 std::u16string ShellServices::display_name(const Contact& contact) {

@@ -8,6 +8,7 @@
 #include "framework/graphics/picture.h"
 #include "platform/types.h"
 
+class IImage;
 class IPOutlookApp;
 
 enum ContactFieldKind : std::int32_t {
@@ -91,6 +92,10 @@ struct PhotoPlacement {
     std::int32_t height = 0;
 };
 bool fit_photo(std::int32_t iw, std::int32_t ih, std::int32_t bw, std::int32_t bh, PhotoPlacement& placement);
+
+// The image fitted into a box of width x height as a contact's photo; the empty picture when it
+// cannot be drawn.
+Picture photo_from_image(IImage& image, std::int32_t width, std::int32_t height);
 
 // The logged-on connection to the contacts database; without it every read fails quietly.
 class PoomSession {
