@@ -12,14 +12,15 @@
 #include "tools/devicectl/phone_verbs.h"
 #include "tools/devicectl/registry_verb.h"
 #include "tools/devicectl/screen_verb.h"
+#include "tools/devicectl/tasks_verb.h"
 
 namespace {
 
 bool is_utf8(const std::string& text) { return to_utf8(from_utf8(text)) == text; }
 
-const Verb* const VERBS[] = {&REGISTRY_VERB, &SCREEN_VERB,     &STATUS_VERB,    &POWER_VERB,    &MEMORY_VERB,
-                             &PHONE_VERB,    &CONNECTION_VERB, &BLUETOOTH_VERB, &UNREAD_VERB,   &SOUND_VERB,
-                             &VERSION_VERB,  &STORE_VERB,      &LINE_VERB,      &LAUNCHES_VERB, &CONTACT_VERB};
+const Verb* const VERBS[] = {&REGISTRY_VERB,   &SCREEN_VERB,    &STATUS_VERB,  &POWER_VERB, &MEMORY_VERB,  &PHONE_VERB,
+                             &CONNECTION_VERB, &BLUETOOTH_VERB, &UNREAD_VERB,  &SOUND_VERB, &VERSION_VERB, &STORE_VERB,
+                             &LINE_VERB,       &LAUNCHES_VERB,  &CONTACT_VERB, &TASKS_VERB};
 
 int usage() {
     std::cerr << "usage: devicectl [--root DIR] <verb> ...\n";
