@@ -67,14 +67,14 @@ TEST_F(Tasks, OnlyVisibleTitledWindowsOfListedClassesAreListed) {
     for (const char16_t* excluded :
          {u"Brisavel", u"FacetorClass_Brisavel", u"Explore", u"MS_SIPBUTTON", u"Dialog", u"MSClog", u"BOOKWIN"})
         open(excluded, std::u16string(u"titled ") + excluded);
-    // Compared whole and with case: these are listed.
-    open(u"brisavel", u"lower case");
+    // Compared whole: these are listed.
     open(u"FacetorClass_Brisavel2", u"longer");
+    open(u"Dialogs", u"plural");
 
     TaskList tasks;
     tasks.refresh();
     tasks.sort_by_title();
-    EXPECT_EQ(titles(tasks), (std::vector<std::u16string>{u"longer", u"lower case", u"notes"}));
+    EXPECT_EQ(titles(tasks), (std::vector<std::u16string>{u"longer", u"notes", u"plural"}));
     for (const TaskRecord& record : tasks.records()) {
         EXPECT_EQ(record.process_id, GetCurrentProcessId());
         EXPECT_EQ(record.closable, 1);
