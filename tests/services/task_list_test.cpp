@@ -42,8 +42,8 @@ protected:
             EXPECT_NE(RegisterClassW(&window_class), 0);
             classes_.push_back(class_name);
         }
-        const HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), visible ? WS_VISIBLE : 0, 0, 0,
-                                            100, 100, 0, 0, 0, nullptr);
+        const HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), visible ? WS_VISIBLE : 0, 0, 0, 100,
+                                            100, 0, 0, 0, nullptr);
         EXPECT_NE(window, 0u);
         windows_.push_back(window);
         return window;
@@ -64,8 +64,9 @@ TEST_F(Tasks, OnlyVisibleTitledWindowsOfListedClassesAreListed) {
     open(u"Notes", u"notes");
     open(u"Notes", u"hidden notes", false);
     open(u"Notes", u"");
+    // "Dialog" is the message boxes' own class: the windows test shows one.
     for (const char16_t* excluded :
-         {u"Brisavel", u"FacetorClass_Brisavel", u"Explore", u"MS_SIPBUTTON", u"Dialog", u"MSClog", u"BOOKWIN"})
+         {u"Brisavel", u"FacetorClass_Brisavel", u"Explore", u"MS_SIPBUTTON", u"MSClog", u"BOOKWIN"})
         open(excluded, std::u16string(u"titled ") + excluded);
     // Compared whole: these are listed.
     open(u"FacetorClass_Brisavel2", u"longer");
