@@ -17,6 +17,7 @@
 #include "platform/device_state.h"
 #include "platform/icons.h"
 #include "platform/kernel.h"
+#include "platform/registry.h"
 #include "platform/window.h"
 #include "services/task_list.h"
 #include "tests/support/temp_device.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr int START_TIMEOUT_MS = 15000;
 
 struct Program {
-    const char16_t* file;    // in \Windows, or a device path
+    const char16_t* file;        // in \Windows, or a device path
     const char16_t* class_name;  // null: the program's own
     bool ignores_close;
 };
@@ -59,23 +60,24 @@ protected:
         for (const auto& [title, program] : PROGRAMS) {
             const std::u16string settings =
                 std::u16string(DEVICE_STATE_KEY) + u"\\Programs\\" + file_name(program.file);
-            if (program.class_name)
+            if (program.class_name) {
                 ASSERT_TRUE(state_set_string(HKEY_LOCAL_MACHINE, settings, u"Class", program.class_name));
-            if (program.ignores_close)
+            }
+            if (program.ignores_close) {
                 ASSERT_TRUE(state_set_dword(HKEY_LOCAL_MACHINE, settings, u"IgnoreClose", 1));
+            }
         }
         for (const auto& [title, program] : PROGRAMS) {
             PROCESS_INFORMATION started{};
             std::u16string line = program.file;
-            ASSERT_TRUE(CreateProcessW(program.file, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                       nullptr, &started))
+            ASSERT_TRUE(CreateProcessW(program.file, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                                       &started))
                 << title;
             CloseHandle(started.hThread);
             processes_[title] = started;
         }
         const char* xmessage[] = {"xmessage", "-name", "plainx", "a plain X window", nullptr};
-        ASSERT_EQ(posix_spawnp(&xmessage_pid_, "xmessage", nullptr, nullptr, const_cast<char**>(xmessage), environ),
-                  0);
+        ASSERT_EQ(posix_spawnp(&xmessage_pid_, "xmessage", nullptr, nullptr, const_cast<char**>(xmessage), environ), 0);
         open_dialog();
         ASSERT_TRUE(wait_until([&] { return listed_count() == PROGRAMS.size() - 2 + 1; }, START_TIMEOUT_MS))
             << "listed " << listed_count();
@@ -99,8 +101,8 @@ protected:
     void open_dialog() {
         dialog_display_ = XOpenDisplay(nullptr);
         ASSERT_NE(dialog_display_, nullptr);
-        const Window window = XCreateSimpleWindow(dialog_display_, DefaultRootWindow(dialog_display_), 0, 0, 80, 40,
-                                                  0, 0, 0);
+        const Window window =
+            XCreateSimpleWindow(dialog_display_, DefaultRootWindow(dialog_display_), 0, 0, 80, 40, 0, 0, 0);
         XClassHint hint{const_cast<char*>("question"), const_cast<char*>("Dialog")};
         XSetClassHint(dialog_display_, window, &hint);
         XStoreName(dialog_display_, window, "Question");
