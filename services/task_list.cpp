@@ -119,7 +119,9 @@ void TaskList::load_icons() {
         log() << "icon = " << static_cast<int>(i) << "\n";
         record.module_path = module_path_of(record.process_id);
         SHFILEINFO info{};
-        SHGetFileInfo(record.module_path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SYSICONINDEX);
+        // A program that is not on the device (a plain X program) has no file to take an icon from.
+        if (!record.module_path.empty())
+            SHGetFileInfo(record.module_path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SYSICONINDEX);
         log() << "path=" << record.module_path << " " << record.class_name << " " << record.title << "   icon = '"
               << static_cast<int>(info.hIcon) << "'  icon_index='" << info.iIcon << "\n";
         // The first icon found for a class is kept; any later one is not needed.

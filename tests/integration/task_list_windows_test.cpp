@@ -233,11 +233,16 @@ TEST_F(TaskListWindows, ActivateCloseAndKill) {
 }
 
 TEST_F(TaskListWindows, ATaskWhoseProcessEndedIsNotClosedOrKilled) {
+    const int camera = row_of("camera");
+    ASSERT_GE(camera, 0);
     TerminateProcess(processes_["camera"].hProcess, 0);
     ASSERT_TRUE(ended("camera", 5000));
+    // Its last handle closed, the ended process is gone from the system.
+    CloseHandle(processes_["camera"].hProcess);
+    processes_.erase("camera");
     // The list still holds the row from before; the process cannot be opened any more.
-    EXPECT_FALSE(tasks_.close(row_of("camera")));
-    EXPECT_FALSE(tasks_.kill(row_of("camera")));
+    EXPECT_FALSE(tasks_.close(camera));
+    EXPECT_FALSE(tasks_.kill(camera));
 }
 
 }  // namespace
