@@ -9,11 +9,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "console_run.h"
 #include "platform/device_state.h"
 #include "platform/icons.h"
 #include "platform/kernel.h"
@@ -243,6 +245,35 @@ TEST_F(TaskListWindows, ATaskWhoseProcessEndedIsNotClosedOrKilled) {
     // The list still holds the row from before; the process cannot be opened any more.
     EXPECT_FALSE(tasks_.close(camera));
     EXPECT_FALSE(tasks_.kill(camera));
+}
+
+// The console's listing: one line a task, sorted by title, and actions on its rows.
+TEST_F(TaskListWindows, TheConsoleListsByTitleAndActsOnItsRows) {
+    const ConsoleOutput listed = run_devicectl(device_.root(), "tasks");
+    ASSERT_EQ(listed.code, 0) << listed.text;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = listed.text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(listed.text.substr(start, end - start));
+    const std::string camera =
+        "\t" + std::to_string(processes_["camera"].dwProcessId) + "\tcamera\t1\tcamera\t\\Windows\\camera.exe";
+    int camera_row = -1;
+    std::string previous_title;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        if (lines[row] == std::to_string(row) + camera)
+            camera_row = static_cast<int>(row);
+        const std::size_t title_start = lines[row].find('\t', lines[row].find('\t', lines[row].find('\t') + 1) + 1);
+        const std::size_t title_at = lines[row].find('\t', title_start + 1) + 1;
+        std::string title = lines[row].substr(title_at, lines[row].find('\t', title_at) - title_at);
+        for (char& c : title)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_LE(previous_title, title) << listed.text;
+        previous_title = title;
+    }
+    ASSERT_GE(camera_row, 0) << listed.text;
+    EXPECT_EQ(run_devicectl(device_.root(), "tasks close " + std::to_string(camera_row)).code, 0);
+    EXPECT_TRUE(ended("camera", 5000));
+    EXPECT_EQ(run_devicectl(device_.root(), "tasks kill " + std::to_string(lines.size())).code, 1);
+    EXPECT_EQ(run_devicectl(device_.root(), "tasks close x").code, 2);
 }
 
 }  // namespace
