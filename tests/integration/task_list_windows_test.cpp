@@ -247,27 +247,42 @@ TEST_F(TaskListWindows, ATaskWhoseProcessEndedIsNotClosedOrKilled) {
     EXPECT_FALSE(tasks_.kill(camera));
 }
 
-// The console's listing: one line a task, sorted by title, and actions on its rows.
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The console's listing: "index, pid, class, closable, title, module path" a task, sorted by
+// title, and actions on its rows.
 TEST_F(TaskListWindows, TheConsoleListsByTitleAndActsOnItsRows) {
     const ConsoleOutput listed = run_devicectl(device_.root(), "tasks");
     ASSERT_EQ(listed.code, 0) << listed.text;
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = listed.text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(listed.text.substr(start, end - start));
-    const std::string camera =
-        "\t" + std::to_string(processes_["camera"].dwProcessId) + "\tcamera\t1\tcamera\t\\Windows\\camera.exe";
+    std::vector<std::string> lines = split(listed.text, '\n');
+    ASSERT_EQ(lines.back(), "");
+    lines.pop_back();
     int camera_row = -1;
     std::string previous_title;
     for (std::size_t row = 0; row < lines.size(); ++row) {
-        if (lines[row] == std::to_string(row) + camera)
+        const std::vector<std::string> fields = split(lines[row], '\t');
+        ASSERT_EQ(fields.size(), 6u) << lines[row];
+        EXPECT_EQ(fields[0], std::to_string(row));
+        if (fields[1] == std::to_string(processes_["camera"].dwProcessId)) {
             camera_row = static_cast<int>(row);
-        const std::size_t title_start = lines[row].find('\t', lines[row].find('\t', lines[row].find('\t') + 1) + 1);
-        const std::size_t title_at = lines[row].find('\t', title_start + 1) + 1;
-        std::string title = lines[row].substr(title_at, lines[row].find('\t', title_at) - title_at);
-        for (char& c : title)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_LE(previous_title, title) << listed.text;
-        previous_title = title;
+            EXPECT_EQ(fields, (std::vector<std::string>{fields[0], fields[1], "camera", "1", "camera",
+                                                        "\\Windows\\camera.exe"}));
+        }
+        EXPECT_LE(previous_title, lower(fields[4])) << listed.text;
+        previous_title = lower(fields[4]);
     }
     ASSERT_GE(camera_row, 0) << listed.text;
     EXPECT_EQ(run_devicectl(device_.root(), "tasks close " + std::to_string(camera_row)).code, 0);
