@@ -151,19 +151,23 @@ bool TaskList::activate(int index) {
     return true;
 }
 
-const TaskRecord* TaskList::closable_record(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= records_.size())
-        return nullptr;
-    const TaskRecord& record = records_[static_cast<std::size_t>(index)];
-    return record.closable ? &record : nullptr;
+HANDLE TaskList::open_closable(int index, const TaskRecord*& record) const {
+    record = nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= records_.size() ||
+        !records_[static_cast<std::size_t>(index)].closable)
+        return 0;
+    const TaskRecord& candidate = records_[static_cast<std::size_t>(index)];
+    const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, candidate.process_id);
+    if (!opened(process))
+        return 0;
+    record = &candidate;
+    return process;
 }
 
 bool TaskList::close(int index) {
-    const TaskRecord* record = closable_record(index);
-    if (!record)
-        return false;
-    const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, record->process_id);
-    if (!opened(process))
+    const TaskRecord* record = nullptr;
+    const HANDLE process = open_closable(index, record);
+    if (!process)
         return false;
     PostMessageW(record->window, WM_CLOSE, 0, 0);
     CloseHandle(process);
@@ -171,11 +175,9 @@ bool TaskList::close(int index) {
 }
 
 bool TaskList::kill(int index) {
-    const TaskRecord* record = closable_record(index);
-    if (!record)
-        return false;
-    const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, record->process_id);
-    if (!opened(process))
+    const TaskRecord* record = nullptr;
+    const HANDLE process = open_closable(index, record);
+    if (!process)
         return false;
     const bool ended = TerminateProcess(process, 0) != FALSE;
     CloseHandle(process);

@@ -47,8 +47,9 @@ private:
     static int enumerate(HWND window, std::intptr_t list);
     void add_window(HWND window);
     void load_icons();
-    // The record at index when it may be closed or killed, else null.
-    const TaskRecord* closable_record(int index) const;
+    // The owning process of the record at index (all access), when the record may be closed or
+    // killed and the process can be opened; else 0 and record null.
+    HANDLE open_closable(int index, const TaskRecord*& record) const;
 
     std::vector<TaskRecord> records_;
     std::map<std::u16string, HICON> class_icons_;  // owned

@@ -34,6 +34,15 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
+// A new object of the class handed out as the interface asked for, or not at all.
+template <class Object>
+HRESULT hand_out(REFIID iid, void** object) {
+    auto* made = new Object;
+    const HRESULT result = made->QueryInterface(iid, object);
+    made->Release();
+    return result;
+}
+
 // The classes CoCreateInstance makes; each answers the interface asked for.
 HRESULT create_contacts_application(REFIID iid, void** object);
 HRESULT create_imaging_factory(REFIID iid, void** object);

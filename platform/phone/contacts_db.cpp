@@ -2,7 +2,6 @@
 // order and table "properties" (oid, propid, value), one row per string property of an item.
 #include <sqlite3.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "platform/device.h"
 #include "platform/phone/com_object.h"
+#include "platform/phone/device_database.h"
 #include "platform/phone/poom.h"
 #include "platform/utf8.h"
 
@@ -21,7 +21,6 @@ const IID IID_IPOlItems2 = {0x6E3DBE90, 0x5411, 0x11D3, {0x8F, 0x39, 0x00, 0x00,
 
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 2000;
 constexpr char SCHEMA[] =
     "CREATE TABLE IF NOT EXISTS items (oid INTEGER PRIMARY KEY AUTOINCREMENT, picture BLOB);"
     "CREATE TABLE IF NOT EXISTS properties (oid INTEGER NOT NULL, propid INTEGER NOT NULL, value TEXT NOT NULL,"
@@ -29,10 +28,7 @@ constexpr char SCHEMA[] =
 
 std::string database_path() { return device_system_dir() + "/contacts.db"; }
 
-bool database_exists() {
-    struct stat info {};
-    return ::stat(database_path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool database_exists() { return device_database_exists(database_path()); }
 
 // A prepared statement, finalized with its scope.
 class Statement {
@@ -66,18 +62,7 @@ private:
 // One connection; a read-only one is not made when the database is missing.
 class Database {
 public:
-    explicit Database(bool create) {
-        if (!create && !database_exists())
-            return;
-        const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-        if (sqlite3_open_v2(database_path().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            close();
-            return;
-        }
-        sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
-        if (create && sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK)
-            close();
-    }
+    explicit Database(bool create) : db_(open_device_database(database_path(), create, SCHEMA)) {}
     ~Database() { close(); }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -374,12 +359,7 @@ bool run_with_oid(Database& db, const char* sql, CEOID oid, const std::vector<BY
 
 }  // namespace
 
-HRESULT create_contacts_application(REFIID iid, void** object) {
-    auto* application = new Application;
-    const HRESULT result = application->QueryInterface(iid, object);
-    application->Release();
-    return result;
-}
+HRESULT create_contacts_application(REFIID iid, void** object) { return hand_out<Application>(iid, object); }
 
 bool contact_db_add(const std::vector<ContactProperty>& properties, const std::vector<BYTE>* picture, CEOID& oid) {
     if (!string_properties(properties))

@@ -319,9 +319,4 @@ public:
 
 }  // namespace
 
-HRESULT create_imaging_factory(REFIID iid, void** object) {
-    auto* factory = new ImagingFactory;
-    const HRESULT result = factory->QueryInterface(iid, object);
-    factory->Release();
-    return result;
-}
+HRESULT create_imaging_factory(REFIID iid, void** object) { return hand_out<ImagingFactory>(iid, object); }

@@ -2,7 +2,6 @@
 // position order. Entry ids are the 8 bytes "ORVS" and the position, little-endian.
 #include <sqlite3.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +11,12 @@
 
 #include "platform/case_map.h"
 #include "platform/device.h"
+#include "platform/phone/device_database.h"
 #include "platform/phone/mapi.h"
 #include "platform/utf8.h"
 
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 2000;
 constexpr char SCHEMA[] = "CREATE TABLE IF NOT EXISTS stores (position INTEGER PRIMARY KEY, name TEXT NOT NULL)";
 constexpr BYTE ENTRY_MAGIC[4] = {'O', 'R', 'V', 'S'};
 constexpr ULONG ENTRY_SIZE = 8;
@@ -29,26 +28,12 @@ struct Store {
 
 std::string database_path() { return device_system_dir() + "/stores.db"; }
 
-bool database_exists() {
-    struct stat info {};
-    return ::stat(database_path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool database_exists() { return device_database_exists(database_path()); }
 
 // One connection for one piece of work.
 class Database {
 public:
-    explicit Database(bool create) {
-        const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-        if (!create && !database_exists())
-            return;
-        if (sqlite3_open_v2(database_path().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            close();
-            return;
-        }
-        sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
-        if (create && sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK)
-            close();
-    }
+    explicit Database(bool create) : db_(open_device_database(database_path(), create, SCHEMA)) {}
     ~Database() { close(); }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
