@@ -60,19 +60,14 @@ private:
 };
 
 // One connection; a read-only one is not made when the database is missing.
-class Database {
+class Database : public DeviceDatabase {
 public:
-    explicit Database(bool create) : db_(open_device_database(database_path(), create, SCHEMA)) {}
-    ~Database() { close(); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-    explicit operator bool() const { return db_ != nullptr; }
-    sqlite3* get() const { return db_; }
+    explicit Database(bool create) : DeviceDatabase(database_path(), create, SCHEMA) {}
 
-    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char* sql) { return sqlite3_exec(get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
     bool item_ids(std::vector<CEOID>& oids) {
-        Statement select(db_, "SELECT oid FROM items ORDER BY oid");
+        Statement select(get(), "SELECT oid FROM items ORDER BY oid");
         if (!select)
             return false;
         int step = SQLITE_ROW;
@@ -84,7 +79,7 @@ public:
     // The item's properties and, when asked, its picture; found says whether it exists.
     bool read(CEOID oid, ContactItemRecord& record, bool with_picture, bool& found) {
         found = false;
-        Statement item(db_, "SELECT picture IS NOT NULL, picture FROM items WHERE oid = ?1");
+        Statement item(get(), "SELECT picture IS NOT NULL, picture FROM items WHERE oid = ?1");
         if (!item)
             return false;
         item.bind(1, oid);
@@ -98,7 +93,7 @@ public:
             const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(item.get(), 1));
             record.picture.assign(bytes, bytes + sqlite3_column_bytes(item.get(), 1));
         }
-        Statement properties(db_, "SELECT propid, value FROM properties WHERE oid = ?1 ORDER BY propid");
+        Statement properties(get(), "SELECT propid, value FROM properties WHERE oid = ?1 ORDER BY propid");
         if (!properties)
             return false;
         properties.bind(1, oid);
@@ -117,19 +112,10 @@ public:
     // S_OK, E_ITEM_NOT_FOUND or E_FAIL.
     HRESULT read_item(CEOID oid, ContactItemRecord& record, bool with_picture) {
         bool found = false;
-        if (!db_ || !read(oid, record, with_picture, found))
+        if (!*this || !read(oid, record, with_picture, found))
             return E_FAIL;
         return found ? S_OK : E_ITEM_NOT_FOUND;
     }
-
-private:
-    void close() {
-        if (db_)
-            sqlite3_close(db_);
-        db_ = nullptr;
-    }
-
-    sqlite3* db_ = nullptr;
 };
 
 // The answer block of a property read: the records, then the strings they point into.

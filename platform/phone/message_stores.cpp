@@ -31,17 +31,13 @@ std::string database_path() { return device_system_dir() + "/stores.db"; }
 bool database_exists() { return device_database_exists(database_path()); }
 
 // One connection for one piece of work.
-class Database {
+class Database : public DeviceDatabase {
 public:
-    explicit Database(bool create) : db_(open_device_database(database_path(), create, SCHEMA)) {}
-    ~Database() { close(); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-    explicit operator bool() const { return db_ != nullptr; }
+    explicit Database(bool create) : DeviceDatabase(database_path(), create, SCHEMA) {}
 
     bool read(std::vector<Store>& stores) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT position, name FROM stores ORDER BY position", -1, &statement, nullptr) !=
+        if (sqlite3_prepare_v2(get(), "SELECT position, name FROM stores ORDER BY position", -1, &statement, nullptr) !=
             SQLITE_OK)
             return false;
         int step = SQLITE_ROW;
@@ -55,7 +51,7 @@ public:
 
     bool run(const char* sql, const std::u16string& name) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(get(), sql, -1, &statement, nullptr) != SQLITE_OK)
             return false;
         const std::string text = to_utf8(name);
         sqlite3_bind_text(statement, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -64,16 +60,7 @@ public:
         return done;
     }
 
-    int changes() const { return sqlite3_changes(db_); }
-
-private:
-    void close() {
-        if (db_)
-            sqlite3_close(db_);
-        db_ = nullptr;
-    }
-
-    sqlite3* db_ = nullptr;
+    int changes() const { return sqlite3_changes(get()); }
 };
 
 std::mutex g_mutex;
