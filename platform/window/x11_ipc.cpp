@@ -336,11 +336,11 @@ bool client_process(::Window w, unsigned long& pid) {
     if (!XResQueryExtension(dpy(), &event_base, &error_base) || !XResQueryVersion(dpy(), &major, &minor) ||
         (major == 1 && minor < 2) || major < 1)
         return false;
-    XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec asked{w, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* values = nullptr;
     trap_errors();
-    const Status status = XResQueryClientIds(dpy(), 1, &spec, &count, &values);
+    const Status status = XResQueryClientIds(dpy(), 1, &asked, &count, &values);
     bool found = false;
     if (trapped_ok() && status == Success)
         for (long i = 0; i < count && !found; ++i)
