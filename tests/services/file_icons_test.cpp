@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/device_screen.h"
 #include "platform/gdi.h"
 #include "platform/icons.h"
@@ -88,6 +89,22 @@ TEST_F(FileIcons, ModuleResourcesAtTheAskedSize) {
     EXPECT_EQ(LoadImageW(outres, MAKEINTRESOURCEW(0x2710), IMAGE_BITMAP, 20, 20, 0), 0u);
     EXPECT_EQ(LoadIconW(0, MAKEINTRESOURCEW(0x2710)), 0u);
     FreeLibrary(outres);
+}
+
+// The shell's own icons (its class icon and the default icon of applets that cannot start).
+TEST_F(FileIcons, ShellResourcesBesideTheProgram) {
+    device_set_module_path(u"\\Program Files\\Brisavel\\Brisavel.exe");
+    const HMODULE shell = GetModuleHandleW(nullptr);
+    for (const WORD id : {116, 130}) {
+        const HICON icon = LoadIconW(shell, MAKEINTRESOURCEW(id));
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        EXPECT_TRUE(icon_argb(icon, width, height, pixels)) << id;
+        EXPECT_EQ(width, GetSystemMetrics(SM_CXICON));
+        DestroyIcon(icon);
+    }
+    EXPECT_EQ(LoadIconW(shell, MAKEINTRESOURCEW(131)), 0u);
+    device_set_module_path(u"");
 }
 
 TEST_F(FileIcons, DestroyedOnceAndCounted) {
