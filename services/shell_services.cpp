@@ -43,8 +43,8 @@ std::size_t ServiceBus::listener_count() const {
 }
 
 ShellServices::ShellServices(HINSTANCE instance) : instance_handle_(instance) {
-    // The contacts source logs on here when its issue adds it. A missing or short cache file
-    // leaves the cache empty; what the reader refuses is of no further concern.
+    // A missing or short cache file leaves the cache empty; what the reader refuses is of no
+    // further concern.
     ByteBuffer cache_file;
     if (read_whole_file(ICON_CACHE_FILE, cache_file) == FileRead::ok) {
         MemoryReader reader(cache_file);

@@ -11,6 +11,7 @@
 #include "platform/cpl.h"
 #include "platform/types.h"
 #include "services/catalogs.h"
+#include "services/contacts.h"
 #include "services/icon_cache.h"
 #include "services/telephony.h"
 
@@ -48,6 +49,10 @@ public:
 
     HINSTANCE instance_handle() const { return instance_handle_; }
     HICON default_icon() const { return default_icon_; }
+    const ContactsSource& contacts_source() const { return contacts_source_; }
+
+    // First name, a blank only between two non-empty names, last name; else the company.
+    static std::u16string display_name(const Contact& contact);
 
     // Launchers. The call, e-mail and web page pause the frame loop first.
     int make_call(const std::u16string& number);
@@ -110,15 +115,16 @@ private:
     APPLET_PROC started_applets(const std::u16string& path);
     bool first_settings_key(std::initializer_list<const char16_t*> candidates, std::u16string& out);
 
-    // Members in construction order. The contacts source and the contacts catalog take their
-    // places between the default icon and the settings with their issue; the icon cache file is
-    // read after the members are built and written first at exit.
+    // Members in construction order. The contacts catalog takes its place between the contacts
+    // source and the settings with its issue; the icon cache file is read after the members are
+    // built and written first at exit.
     HICON default_icon_ = 0;  // icon resource 130 of the module instance
+    ContactsSource contacts_source_;
     std::map<std::u16string, AppletInfo> settings_;
     std::map<std::u16string, AppletInfo> applications_;
     IconCache icon_cache_;
     std::map<std::u16string, std::u16string> shortcut_targets_;  // shortcut path -> target, failures too
-    std::map<std::u16string, HMODULE> control_panel_modules_;  // owned; 0 when loading failed
+    std::map<std::u16string, HMODULE> control_panel_modules_;    // owned; 0 when loading failed
     HINSTANCE instance_handle_;
 };
 
