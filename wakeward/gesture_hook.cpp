@@ -167,6 +167,10 @@ GestureHook::GestureHook() {
     s.orientation = current_orientation();
     s.pressed = false;
     s.close_phase = 0;
+    s.set_hook = nullptr;
+    s.unhook = nullptr;
+    s.call_next = nullptr;
+    s.hook = 0;
     s.module = LoadLibraryW(JOURNAL_HOOK_MODULE);
     if (!s.module)
         return;
