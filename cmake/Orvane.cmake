@@ -1,10 +1,13 @@
 # Build rules shared by every layer: one static library a layer, one GoogleTest program a
 # test folder, one libFuzzer program a fuzz source.
 
-# orv_layer(NAME [DIR dir] [FLAT] [DEPS libs...]): a library of every .cpp below DIR (default: the
-# current folder), or only of those directly in it with FLAT.
+# orv_layer(NAME [DIR dir] [FLAT] [HOST] [DEPS libs...]): a library of every .cpp below DIR
+# (default: the current folder), or only of those directly in it with FLAT. Only the libraries of
+# platform/ say HOST: every other layer compiles against the host-header guard, so that an
+# include of a host library's header fails there. Host libraries are linked PRIVATE by the one
+# platform library that uses them, so no host include path passes upwards either.
 function(orv_layer name)
-  cmake_parse_arguments(L "FLAT" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "FLAT;HOST" "DIR" "DEPS" ${ARGN})
   if(NOT L_DIR)
     set(L_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -17,10 +20,44 @@ function(orv_layer name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_DEPS})
+    if(NOT L_HOST)
+      orv_guard_host_headers(${name})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# orv_host_header_guard(BASE dir HEADERS names...): writes a stand-in for every host header
+# named (a folder: every header below it) into the build folder; each stand-in stops the
+# compilation with a message naming the header. Called once, by platform/, with the headers of
+# its host libraries.
+function(orv_host_header_guard)
+  cmake_parse_arguments(G "" "BASE" "HEADERS" ${ARGN})
+  set(dir ${PROJECT_BINARY_DIR}/host_header_guard)
+  foreach(name ${G_HEADERS})
+    set(headers "")
+    if(IS_DIRECTORY ${G_BASE}/${name})
+      file(GLOB_RECURSE headers RELATIVE ${G_BASE} ${G_BASE}/${name}/*.h)
+    elseif(EXISTS ${G_BASE}/${name})
+      set(headers ${name})
+    endif()
+    foreach(header ${headers})
+      file(CONFIGURE OUTPUT ${dir}/${header} @ONLY CONTENT
+        "#error \"host header <@header@> included above platform/: only platform/ talks to the host\"\n")
+    endforeach()
+  endforeach()
+  set_property(GLOBAL PROPERTY ORV_HOST_HEADER_GUARD ${dir})
+endfunction()
+
+# orv_guard_host_headers(TARGET): the target's own sources see the guard's stand-ins before the
+# system's headers. Nothing passes on to the target's users.
+function(orv_guard_host_headers target)
+  get_property(dir GLOBAL PROPERTY ORV_HOST_HEADER_GUARD)
+  if(dir)
+    target_include_directories(${target} BEFORE PRIVATE ${dir})
   endif()
 endfunction()
 
@@ -79,3 +116,30 @@ macro(orv_include_parts)
     include(${orv_part})
   endforeach()
 endmacro()
+
+# orv_host_header_check(HEADERS names...): a test that compiles, as a layer above platform/ would
+# (linked to orv_platform, with the guard), one probe source per host header, and passes only
+# when each of them fails on that header while a probe of the platform's own headers compiles.
+function(orv_host_header_check)
+  cmake_parse_arguments(C "" "" "HEADERS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/host_header_probes)
+  set(probes "")
+  set(index 0)
+  foreach(header "" ${C_HEADERS})
+    set(source "#include \"platform/gdi.h\"\n#include \"platform/window.h\"\n")
+    if(header)
+      string(APPEND source "#include <${header}>\n")
+    endif()
+    file(CONFIGURE OUTPUT ${dir}/probe_${index}.cpp CONTENT "${source}")
+    add_library(orv_host_header_probe_${index} OBJECT EXCLUDE_FROM_ALL ${dir}/probe_${index}.cpp)
+    target_link_libraries(orv_host_header_probe_${index} PRIVATE orv_platform)
+    orv_guard_host_headers(orv_host_header_probe_${index})
+    list(APPEND probes "orv_host_header_probe_${index}=${header}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  add_test(NAME layers.host_headers_stay_in_platform
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} "-DPROBES=${probes}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_host_headers.cmake)
+  set_tests_properties(layers.host_headers_stay_in_platform PROPERTIES
+    LABELS platform RESOURCE_LOCK build_tree TIMEOUT 300)
+endfunction()

@@ -8,7 +8,9 @@
 #include "foundation/file_stream.h"
 #include "foundation/locks.h"
 #include "foundation/paths.h"
+#include "platform/case_map.h"
 #include "platform/files.h"
+#include "platform/kernel.h"
 
 struct ByteBuffer::Block {
     LONG references;
@@ -240,8 +242,12 @@ std::u16string read_text_wide(ByteReader& reader, int max) {
 
 FileRead read_whole_file(std::u16string_view path, ByteBuffer& out) {
     FileStream file(path, 0);
-    if (!file.is_open())
-        return FileInfo(std::u16string(path)).exists() ? FileRead::unreadable : FileRead::missing;
+    if (!file.is_open()) {
+        // Told by the open's own answer: the file may appear (or go) right after it.
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRead::missing
+                                                                              : FileRead::unreadable;
+    }
     const int size = file.size();
     ByteBuffer buffer(size);
     if (file.read(buffer.data(), size) != size)
@@ -250,11 +256,93 @@ FileRead read_whole_file(std::u16string_view path, ByteBuffer& out) {
     return FileRead::ok;
 }
 
+namespace {
+
+// How long a writer waits for another writer of the same file.
+constexpr DWORD WRITER_WAIT_MS = 10000;
+
+// Keeps the writers of one file apart, in every process of the device, from the first write of
+// the temporary file to its rename: a named mutex per file, by its device path without regard to
+// case.
+class FileWriterLock {
+public:
+    explicit FileWriterLock(const std::u16string& target)
+        : mutex_(CreateMutexW(nullptr, FALSE, (u"whole-file " + fold_case(target)).c_str())) {
+        const DWORD waited = mutex_ ? WaitForSingleObject(mutex_, WRITER_WAIT_MS) : WAIT_FAILED;
+        owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;  // abandoned: its writer died
+    }
+    ~FileWriterLock() {
+        if (owned_)
+            ReleaseMutex(mutex_);
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+    FileWriterLock(const FileWriterLock&) = delete;
+    FileWriterLock& operator=(const FileWriterLock&) = delete;
+
+    bool owned() const { return owned_; }
+
+private:
+    HANDLE mutex_;
+    bool owned_ = false;
+};
+
+bool all_digits(std::u16string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether name is a temporary file of the target's: "<target name>.<process>-<number>.tmp".
+bool is_temporary_of(std::u16string_view target_name, std::u16string_view name) {
+    const std::u16string_view end = u".tmp";
+    if (name.size() <= target_name.size() + 1 + end.size() ||
+        fold_case(std::u16string(name.substr(0, target_name.size()))) != fold_case(std::u16string(target_name)) ||
+        name[target_name.size()] != u'.' || name.substr(name.size() - end.size()) != end)
+        return false;
+    const std::u16string_view middle =
+        name.substr(target_name.size() + 1, name.size() - target_name.size() - 1 - end.size());
+    const std::size_t dash = middle.find(u'-');
+    return dash != std::u16string_view::npos && all_digits(middle.substr(0, dash)) &&
+           all_digits(middle.substr(dash + 1));
+}
+
+// Removes what writers that died before their rename left beside the target. The caller holds
+// the target's writer lock, so none of these files is being written.
+void remove_stale_temporaries(const std::u16string& target) {
+    const std::size_t separator = target.find_last_of(u'\\');
+    const std::u16string folder =
+        separator == std::u16string::npos ? std::u16string() : target.substr(0, separator + 1);
+    const std::u16string name = target.substr(folder.size());
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((target + u".*-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (is_temporary_of(name, found.cFileName))
+            DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// A name beside the target that no other writer uses: this process's id and its own count.
+std::u16string temporary_name(const std::u16string& target) {
+    static LONG count = 0;
+    const LONG number = atomic_increment(count);
+    std::u16string name = target + u".";
+    append_int(name, static_cast<int>(GetCurrentProcessId())) += u"-";
+    return append_int(name, static_cast<int>(number)) += u".tmp";
+}
+
+}  // namespace
+
 bool write_whole_file(std::u16string_view path, const std::function<bool(ByteWriter&)>& fill) {
     const std::u16string target = expand_path(std::u16string(path));
+    const FileWriterLock lock(target);
+    if (!lock.owned())
+        return false;
     if (FileInfo(target).exists() && !FileStream(target, 0).is_open())
         return false;
-    const std::u16string temporary = target + u".tmp";
+    remove_stale_temporaries(target);
+    const std::u16string temporary = temporary_name(target);
     bool written = false;
     {
         FileStream file(temporary, 1);
@@ -263,7 +351,10 @@ bool write_whole_file(std::u16string_view path, const std::function<bool(ByteWri
         BufferedWriter writer(file, 4096);
         written = fill(writer) && writer.flush() && !writer.failed() && file.flush();
     }
-    if (!written || !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // The rename reaches the medium with its folder, so that after a power cut the target is the
+    // new file or the old one, whole.
+    if (!written ||
+        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(temporary.c_str());
         return false;
     }

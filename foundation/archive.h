@@ -95,7 +95,10 @@ std::u16string read_text_wide(ByteReader& reader, int max);
 enum class FileRead { ok, missing, unreadable };
 FileRead read_whole_file(std::u16string_view path, ByteBuffer& out);
 
-// Replaces the file atomically: the content goes to a temporary file beside it through a
-// 4096-byte block writer, is flushed, and is renamed over the file only when every write
-// succeeded. A file that exists but cannot be read is left alone (false).
+// Replaces the file atomically: the content goes to a temporary file of its own beside it
+// ("<file>.<process>-<number>.tmp") through a 4096-byte block writer, reaches the medium, and is
+// renamed over the file only when every write succeeded; the rename reaches the medium too. Writers
+// of one file, in any process, wait for each other from the first write to the rename; what a
+// writer that died left beside the file is removed by the next one. A file that exists but cannot
+// be read is left alone (false).
 bool write_whole_file(std::u16string_view path, const std::function<bool(ByteWriter&)>& fill);

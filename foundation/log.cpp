@@ -1,5 +1,6 @@
 #include "foundation/log.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -11,14 +12,20 @@
 
 namespace {
 
+// A stream and the switch it was made for.
+struct LogStream {
+    std::unique_ptr<OutputStream> stream;
+    bool enabled;
+};
+
 struct LogState {
     CriticalSection lock;
-    OutputStream* current = nullptr;
+    // Read without the lock: while the switch stays, log() only compares and returns.
+    std::atomic<const LogStream*> current = nullptr;
     LockedFileOutputStream* file = nullptr;  // the current stream while the log is on
-    bool enabled = false;
     // Streams replaced by a switch change. Another thread may still write through one it got
     // earlier, so they stay alive (their files closed) until the process ends.
-    std::vector<std::unique_ptr<OutputStream>> streams;
+    std::vector<std::unique_ptr<LogStream>> streams;
 };
 
 LogState& state() {
@@ -76,29 +83,31 @@ OutputStream& log() {
     DWORD value = 0;
     registry_get_dword(u"HKEY_CURRENT_USER\\Software\\Orvane", u"Log", value);
     const bool enabled = value != 0;
+    if (const LogStream* current = s.current; current && current->enabled == enabled)
+        return *current->stream;
     ScopedLock guard(s.lock);
-    if (s.current && enabled == s.enabled)
-        return *s.current;
+    if (const LogStream* current = s.current; current && current->enabled == enabled)
+        return *current->stream;
     // The old file is closed before the new one is opened: both may be the same file.
     if (s.file)
         s.file->retire();
     s.file = nullptr;
-    s.enabled = enabled;
+    std::unique_ptr<OutputStream> stream;
     if (enabled) {
         auto file = std::make_unique<LockedFileOutputStream>(u"/Temp/" + expand_path(u"%app_name%.txt"));
         s.file = file.get();
-        s.streams.push_back(std::move(file));
+        stream = std::move(file);
     } else {
-        s.streams.push_back(std::make_unique<NullOutputStream>());
+        stream = std::make_unique<NullOutputStream>();
     }
+    s.streams.push_back(std::make_unique<LogStream>(LogStream{std::move(stream), enabled}));
     s.current = s.streams.back().get();
-    return *s.current;
+    return *s.streams.back()->stream;
 }
 
 bool log_enabled() {
-    LogState& s = state();
-    ScopedLock guard(s.lock);
-    return s.enabled;
+    const LogStream* current = state().current;
+    return current && current->enabled;
 }
 
 std::string_view bool_text(bool value) {
@@ -106,9 +115,9 @@ std::string_view bool_text(bool value) {
         bool value;
         const char* text;
     };
-    static constexpr Row kRows[] = {{true, "true"}, {false, "false"}, {true, "True"}, {false, "False"},
-                                    {true, "TRUE"}, {false, "FALSE"}, {true, "1"},    {false, "0"}};
-    for (const Row& row : kRows) {
+    static constexpr Row ROWS[] = {{true, "true"}, {false, "false"}, {true, "True"}, {false, "False"},
+                                   {true, "TRUE"}, {false, "FALSE"}, {true, "1"},    {false, "0"}};
+    for (const Row& row : ROWS) {
         if (row.value == value)
             return row.text;
     }

@@ -1,6 +1,7 @@
 #include "foundation/registry.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "platform/registry.h"
@@ -12,7 +13,7 @@ struct Root {
     HKEY key;
 };
 
-const Root kRoots[] = {
+const Root ROOTS[] = {
     {u"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
     {u"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
     {u"HKEY_USERS", HKEY_USERS},
@@ -56,9 +57,9 @@ LONG probe(HKEY key, const std::u16string& name, DWORD& type, DWORD& size) {
 }  // namespace
 
 bool split_registry_path(const std::u16string& path, std::u16string& sub_key, HKEY& root) {
-    for (const Root& candidate : kRoots) {
-        const std::u16string name = candidate.name;
-        if (path.compare(0, name.size(), name) == 0) {
+    for (const Root& candidate : ROOTS) {
+        const std::u16string_view name = candidate.name;
+        if (std::u16string_view(path).substr(0, name.size()) == name) {
             root = candidate.key;
             sub_key = path.size() > name.size() ? path.substr(name.size() + 1) : std::u16string();
             return true;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/case_map.h"
-#include "platform/registry.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -33,6 +32,23 @@ std::string absolute_root(const std::string& dir) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(dir, error);
     return strip_trailing_slashes(error ? dir : absolute.lexically_normal().string());
+}
+
+// The root named by the environment. Every registry call asks for the root, so the normal form
+// of an absolute path is kept for as long as the variable holds the same text (a relative one
+// depends on the working folder).
+std::string env_root(const char* env) {
+    if (env[0] != '/')
+        return absolute_root(env);
+    static std::mutex cache_mutex;
+    static std::string cached_env;
+    static std::string cached_root;
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    if (cached_env != env) {
+        cached_env = env;
+        cached_root = absolute_root(cached_env);
+    }
+    return cached_root;
 }
 
 std::string executable_path() {
@@ -111,16 +127,6 @@ std::vector<std::u16string> split_device_path(const std::u16string& path) {
 
 bool is_drive(const std::u16string& component) { return component.size() == 2 && component[1] == u':'; }
 
-DWORD read_screen_value(HKEY key, const char16_t* name, int fallback) {
-    DWORD value = 0;
-    DWORD type = 0;
-    DWORD size = sizeof value;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value || value == 0 || value > 100000)
-        return static_cast<DWORD>(fallback);
-    return value;
-}
-
 }  // namespace
 
 std::string device_root() {
@@ -130,7 +136,7 @@ std::string device_root() {
             return g_root_override;
     }
     if (const char* env = std::getenv("ORVANE_DEVICE_ROOT"); env && *env)
-        return absolute_root(env);
+        return env_root(env);
     static const std::string from_executable = root_from_executable();
     return from_executable;
 }
@@ -220,46 +226,4 @@ std::u16string device_module_path() {
     }
     const std::string name = exe.empty() ? std::string("Brisavel.exe") : std::filesystem::path(exe).filename().string();
     return u"\\Program Files\\Brisavel\\" + from_utf8(name);
-}
-
-DeviceScreen device_screen() {
-    DeviceScreen screen = kDefaultDeviceScreen;
-    HKEY key = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Device", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return screen;
-    screen.width = static_cast<int>(read_screen_value(key, u"ScreenWidth", screen.width));
-    screen.height = static_cast<int>(read_screen_value(key, u"ScreenHeight", screen.height));
-    screen.dpi = static_cast<int>(read_screen_value(key, u"ScreenDpi", screen.dpi));
-    DWORD orientation = 0;
-    DWORD type = 0;
-    DWORD size = sizeof orientation;
-    if (RegQueryValueExW(key, u"Orientation", nullptr, &type, reinterpret_cast<BYTE*>(&orientation), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_DWORD && size == sizeof orientation && orientation <= 360)
-        screen.orientation = static_cast<int>(orientation);
-    RegCloseKey(key);
-    return screen;
-}
-
-bool device_set_screen(const DeviceScreen& screen) {
-    HKEY key = 0;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Device", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    const struct {
-        const char16_t* name;
-        int value;
-    } values[] = {{u"ScreenWidth", screen.width},
-                  {u"ScreenHeight", screen.height},
-                  {u"ScreenDpi", screen.dpi},
-                  {u"Orientation", screen.orientation}};
-    bool stored = true;
-    for (const auto& v : values) {
-        const DWORD data = static_cast<DWORD>(v.value);
-        stored = RegSetValueExW(key, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
-                     ERROR_SUCCESS &&
-                 stored;
-    }
-    RegCloseKey(key);
-    return stored;
 }

@@ -4,8 +4,6 @@
 // regard to case.
 #include <string>
 
-#include "platform/types.h"
-
 // The device root: set by device_set_root, else $ORVANE_DEVICE_ROOT, else the first folder
 // holding ".system" above the running executable. Without any of them, the executable's folder.
 std::string device_root();
@@ -32,16 +30,3 @@ void device_set_module_path(const std::u16string& device_path);
 // The program's own path in device form: the executable's device path when it lies below the
 // root, else the override, else "\Program Files\Brisavel\<executable name>".
 std::u16string device_module_path();
-
-// The device screen, from HKEY_LOCAL_MACHINE\Software\Orvane\Device ("ScreenWidth",
-// "ScreenHeight", "ScreenDpi", "Orientation", DWORDs); a missing or zero value keeps the default.
-struct DeviceScreen {
-    int width;
-    int height;
-    int dpi;
-    int orientation;
-};
-constexpr DeviceScreen kDefaultDeviceScreen{480, 640, 192, 0};
-DeviceScreen device_screen();
-// Stores the device screen in those values; false when the registry refuses.
-bool device_set_screen(const DeviceScreen& screen);

@@ -93,6 +93,16 @@ std::string parent_of(const std::string& host) {
     return slash == std::string::npos || slash == 0 ? std::string("/") : host.substr(0, slash);
 }
 
+// Makes the entries of a folder (a rename into it) reach the medium.
+bool sync_directory(const std::string& host) {
+    const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
 bool is_directory(const std::string& host) {
     struct stat info {};
     return stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -444,7 +454,9 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     }
     if (!is_directory(parent_of(target)))
         return fail(ERROR_PATH_NOT_FOUND);
-    return rename(source.c_str(), target.c_str()) == 0 ? TRUE : fail_errno();
+    if (rename(source.c_str(), target.c_str()) != 0)
+        return fail_errno();
+    return !(flags & MOVEFILE_WRITE_THROUGH) || sync_directory(parent_of(target)) ? TRUE : fail_errno();
 }
 
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to) { return MoveFileExW(from, to, 0); }

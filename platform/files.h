@@ -37,6 +37,8 @@ constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+// The move has reached the medium (its folder synchronised) when the call returns.
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
 
 // Asynchronous I/O is not supported; the parameter is always null.
 struct OVERLAPPED;

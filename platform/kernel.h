@@ -110,7 +110,9 @@ HANDLE OpenProcess(DWORD access, BOOL inherit_handle, DWORD process_id);
 DWORD GetProcessId(HANDLE process);
 
 // Modules. A bare module name (no separator) is looked for in \Windows; other names are device
-// paths. Module 0 (and GetModuleHandleW(nullptr)) is the program itself.
+// paths. Module 0 (and GetModuleHandleW(nullptr)) is the program itself. A procedure name below
+// 0x10000 is an ordinal (see platform/module_abi.h); a loaded module is handed the process's
+// platform first.
 // A generic procedure pointer: cast it to the procedure's own type.
 using FARPROC = void (*)();
 HMODULE LoadLibraryW(LPCWSTR name);

@@ -10,6 +10,8 @@
 #include "platform/device.h"
 #include "platform/handle_table.h"
 #include "platform/kernel.h"
+#include "platform/module_abi.h"
+#include "platform/registry.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -53,6 +55,11 @@ HMODULE program_module() {
 }
 
 void* symbol(HMODULE module, const char* name) {
+    std::string ordinal;
+    if (name && is_ordinal_name(name)) {
+        ordinal = module_ordinal_export(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name)));
+        name = ordinal.c_str();
+    }
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -71,6 +78,23 @@ void* symbol(HMODULE module, const char* name) {
     if (!found)
         SetLastError(ERROR_PROC_NOT_FOUND);
     return found;
+}
+
+const ModulePlatform& module_platform() {
+    static const ModulePlatform table{sizeof(ModulePlatform), SetLastError, RegCreateKeyExW, RegOpenKeyExW,
+                                      RegCloseKey,           RegQueryValueExW, RegSetValueExW, CreateProcessW,
+                                      CloseHandle};
+    return table;
+}
+
+// A device module makes its platform calls through the loading process's table.
+void attach_module(void* library) {
+    void* attach = dlsym(library, MODULE_ATTACH_EXPORT);
+    if (!attach)
+        return;
+    ModuleAttachProc procedure = nullptr;
+    std::memcpy(&procedure, &attach, sizeof procedure);
+    procedure(&module_platform());
 }
 
 FARPROC as_procedure(void* address) {
@@ -107,6 +131,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
+    attach_module(library);
     const HMODULE module = handle_add(std::make_shared<ModuleObject>(library, host, device_path));
     g_loaded[host] = module;
     return module;
@@ -127,6 +152,8 @@ BOOL FreeLibrary(HMODULE module) {
 }
 
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
+    if (name && is_ordinal_name(name))
+        return as_procedure(symbol(module, reinterpret_cast<LPCSTR>(name)));
     return name ? as_procedure(symbol(module, to_utf8(name).c_str())) : as_procedure(symbol(module, nullptr));
 }
 

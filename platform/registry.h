@@ -1,7 +1,14 @@
 #pragma once
 // The device registry: one database in <root>/.system/registry.db shared by every process of the
 // device. Key and value names are matched without regard to case and keep the case they were
-// created with. The calls return an error code (ERROR_SUCCESS on success).
+// created with. The calls return an error code (ERROR_SUCCESS on success): ERROR_BADDB when the
+// database is damaged, ERROR_BUSY when another process held its lock for longer than a call waits
+// (about two seconds). Every write is committed in full to the medium; a process that ends
+// normally closes the database, leaving every write in the database file itself. Reads of an
+// unchanged database are answered from memory; whatever any process commits is seen by the next
+// call.
+#include <string>
+
 #include "platform/types.h"
 
 constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
@@ -37,6 +44,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class
 // ERROR_FILE_NOT_FOUND when the key does not exist.
 LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM access, HKEY* result);
 LONG RegCloseKey(HKEY key);
+// Copies the recent writes of the WAL into the database file.
 LONG RegFlushKey(HKEY key);
 
 // Stored values are bytes as given (REG_SZ as UTF-16LE with its terminating zero). data null:
@@ -60,3 +68,6 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_length, LPDWORD 
                       LPDWORD max_sub_key_length, LPDWORD max_class_length, LPDWORD values,
                       LPDWORD max_value_name_length, LPDWORD max_value_length, LPDWORD security_descriptor,
                       FILETIME* last_write);
+
+// The host path of the device's registry database ("<root>/.system/registry.db").
+std::string registry_file();

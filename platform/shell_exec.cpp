@@ -166,7 +166,10 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     info->hProcess = 0;
     if (info->lpVerb && *info->lpVerb && fold_case(info->lpVerb) != u"open")
         return refuse(info, ERROR_NO_ASSOCIATION, NO_ASSOCIATION);
-    const std::u16string file = info->lpFile;
+    std::u16string file = info->lpFile;
+    // A bare program name ("iexplore.exe") is one of the phone's own, in \Windows.
+    if (file.find_first_of(u"\\/") == std::u16string::npos)
+        file = u"\\Windows\\" + file;
     const std::string host = device_to_host_path(file);
     if (host.empty() || access(host.c_str(), F_OK) != 0)
         return refuse(info, ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND);

@@ -76,6 +76,9 @@ struct COPYDATASTRUCT {
     LPVOID lpData;
 };
 
+// Largest WM_COPYDATA payload that reaches another process's window; a larger one is refused.
+constexpr DWORD COPYDATA_MAX_BYTES = 1u << 20;
+
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
@@ -289,6 +292,8 @@ BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE instance);
 // Resources: the arrow cursor exists; icons by number answer 0 unless the module carries one.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+// No icon objects exist yet on this device: every handle is unknown.
+BOOL DestroyIcon(HICON icon);
 
 // Windows. WM_NCCREATE and WM_CREATE arrive inside CreateWindowExW; a WM_CREATE answer of -1
 // destroys the window again and CreateWindowExW answers 0. A window belongs to the thread that
@@ -358,6 +363,15 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
 // thread while the caller waits. A window of another process takes WM_COPYDATA (bounded wait)
 // and WM_CLOSE.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// As SendMessageW, waiting at most timeout_ms for the window to answer; the answer goes to
+// result (when not null). Nonzero when the window handled the message; 0 when it is gone,
+// refused it (another process's window: a payload it could not take) or did not answer in time.
+// Messages sent to the caller meanwhile are handled whatever the flags say.
+constexpr UINT SMTO_NORMAL = 0x0000;
+constexpr UINT SMTO_BLOCK = 0x0001;
+constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
+                            DWORD_PTR* result);
 void PostQuitMessage(int exit_code);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -29,7 +29,7 @@ struct DcRecord {
     COLORREF bk_color = 0xFFFFFF;
     int bk_mode = OPAQUE;
     HWND window = 0;
-    const WindowSink* sink = nullptr;
+    const WindowPresenter* sink = nullptr;
 };
 
 class Tables {
@@ -136,7 +136,7 @@ bool gdi_dc_state(HDC dc, DcState& out) {
     return true;
 }
 
-HDC gdi_create_window_dc(HWND window, const WindowSink* sink) {
+HDC gdi_create_window_dc(HWND window, const WindowPresenter* sink) {
     Tables& t = Tables::get();
     std::lock_guard guard(t.lock);
     DcRecord d = new_dc();

@@ -1,5 +1,5 @@
 // What the device screen reports: its size, density and rotation.
-#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/display_kit.h"
 #include "platform/gdi.h"
 

@@ -1,7 +1,7 @@
 // The full-screen display: a back buffer in memory that present hands to the window.
-#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/display_kit.h"
-#include "platform/window_present.h"
+#include "platform/gdi/gdi_objects.h"
 
 Display* Display::Create(HWND window, DisplayParams* params) {
     if (window == 0 || params == nullptr) {
@@ -26,12 +26,12 @@ void Display::destroy() {
     buffer_ = nullptr;
 }
 
-bool Display::begin_frame() { return buffer_ != nullptr && window_is_mapped(window_); }
+bool Display::begin_frame() { return buffer_ != nullptr && gdi_window_presenter().is_mapped(window_); }
 
 Surface565* Display::back_buffer() { return buffer_; }
 
 void Display::present(int) {
     if (buffer_ != nullptr) {
-        window_present_565(window_, buffer_->pixels, buffer_->width, buffer_->height, buffer_->pitch, 0, 0);
+        gdi_window_presenter().present(window_, buffer_->pixels, buffer_->width, buffer_->height, buffer_->pitch, 0, 0);
     }
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/rgb565.h"
+#include "platform/window_present.h"
 
 class GdiFont;
 
@@ -19,11 +21,9 @@ struct GdiBitmap {
     std::uint16_t* row(int y) const { return reinterpret_cast<std::uint16_t*>(top + y * step); }
 };
 
-// Where a window's device context sends its pixels and reads them from.
-struct WindowSink {
-    void (*present)(HWND, const std::uint16_t*, int, int, int, int, int);
-    bool (*snapshot)(HWND, std::uint16_t*, int, int);
-};
+// Where a window's device context sends its pixels and reads them from: the window manager's
+// presenter once it has registered, nothing before.
+const WindowPresenter& gdi_window_presenter();
 
 // The state of one device context, copied out for one drawing call.
 struct DcState {
@@ -33,14 +33,11 @@ struct DcState {
     COLORREF bk_color = 0xFFFFFF;
     int bk_mode = OPAQUE;
     HWND window = 0;
-    const WindowSink* sink = nullptr;  // set for a window's context
+    const WindowPresenter* sink = nullptr;  // set for a window's context
 };
 
 bool gdi_dc_state(HDC dc, DcState& out);
-HDC gdi_create_window_dc(HWND window, const WindowSink* sink);
+HDC gdi_create_window_dc(HWND window, const WindowPresenter* sink);
 
 // 5-6-5 value of a color, dropping the low bits of each channel.
-inline std::uint16_t color_565(COLORREF c) {
-    return static_cast<std::uint16_t>(((GetRValue(c) & 0xF8) << 8) | ((GetGValue(c) & 0xFC) << 3) |
-                                      (GetBValue(c) >> 3));
-}
+inline std::uint16_t color_565(COLORREF c) { return pack_565(GetRValue(c), GetGValue(c), GetBValue(c)); }

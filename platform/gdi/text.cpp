@@ -42,8 +42,8 @@ std::u16string with_ellipsis(GdiFont& font, const std::u16string& line, int widt
     if (line_width <= width) {
         return line;
     }
-    static constexpr std::u16string_view dots = u"...";
-    const int dots_width = font.measure(dots, nullptr);
+    static constexpr std::u16string_view DOTS = u"...";
+    const int dots_width = font.measure(DOTS, nullptr);
     std::size_t keep = 0;
     while (keep < line.size() && extents[keep] + dots_width <= width) {
         ++keep;
@@ -52,7 +52,7 @@ std::u16string with_ellipsis(GdiFont& font, const std::u16string& line, int widt
         --keep;  // never split a surrogate pair
     }
     std::u16string cut = line.substr(0, keep);
-    cut += dots;
+    cut += DOTS;
     line_width = (keep > 0 ? extents[keep - 1] : 0) + dots_width;
     return cut;
 }

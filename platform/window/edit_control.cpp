@@ -83,7 +83,7 @@ void paint_edit(HWND hwnd) {
     EndPaint(hwnd, &ps);
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!w || !w->x11)
+    if (!w || !w->native)
         return;
     x11::FontMetrics m{};
     RECT c{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};

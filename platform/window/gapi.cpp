@@ -1,8 +1,8 @@
 // Game input: a keyboard grab on this process's active (or first shown) top-level window.
 #include "platform/gapi.h"
 
+#include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
-#include "platform/window/x11_backend.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ HWND grab_window() {
         return s.active;
     for (HWND h : s.z_order) {
         wm::Window* w = wm::find_window(h);
-        if (w && w->x11 && w->visible)
+        if (w && w->native && w->visible)
             return h;
     }
     return 0;
@@ -26,11 +26,8 @@ int GXOpenInput() {
     auto l = wm::lock();
     if (open)
         return 1;
-    if (wm::x11::available()) {
-        HWND target = grab_window();
-        if (!target || !wm::x11::grab_keyboard(target))
-            return 0;
-    }
+    if (!wm::backend().grab_keyboard(grab_window()))
+        return 0;
     open = true;
     return 1;
 }
@@ -40,8 +37,7 @@ int GXCloseInput() {
     if (!open)
         return 1;
     open = false;
-    if (wm::x11::available())
-        wm::x11::ungrab_keyboard();
+    wm::backend().ungrab_keyboard();
     return 1;
 }
 

@@ -1,5 +1,7 @@
 // Message boxes: a top-level "Dialog" window titled with the caption that shows the text and an
 // OK button, with its own modal loop.
+#include "platform/utf8.h"
+#include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
 #include "platform/window/x11_backend.h"
 #include "platform/window/x11_drawing.h"
@@ -18,16 +20,16 @@ struct BoxState {
     int result = IDOK;
 };
 
-constexpr int box_width = 440;
-constexpr int box_height = 180;
-constexpr int button_width = 90;
-constexpr int button_height = 32;
+constexpr int BOX_WIDTH = 440;
+constexpr int BOX_HEIGHT = 180;
+constexpr int BUTTON_WIDTH = 90;
+constexpr int BUTTON_HEIGHT = 32;
 
 RECT ok_button(HWND hwnd) {
     RECT c{};
     GetClientRect(hwnd, &c);
-    int x = (c.right - button_width) / 2, y = c.bottom - button_height - 12;
-    return RECT{x, y, x + button_width, y + button_height};
+    int x = (c.right - BUTTON_WIDTH) / 2, y = c.bottom - BUTTON_HEIGHT - 12;
+    return RECT{x, y, x + BUTTON_WIDTH, y + BUTTON_HEIGHT};
 }
 
 BoxState* box_of(HWND hwnd) { return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, GWL_USERDATA)); }
@@ -71,7 +73,7 @@ void paint_box(HWND hwnd) {
     BoxState* st = box_of(hwnd);
     auto l = lock();
     Window* w = find_window(hwnd);
-    if (!st || !w || !w->x11)
+    if (!st || !w || !w->native)
         return;
     RECT c{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     RECT ok = ok_button(hwnd);
@@ -88,8 +90,8 @@ void paint_box(HWND hwnd) {
         x11::draw_text(hwnd, 16, y, line);
         y += line_height;
     }
-    x11::draw_text(hwnd, ok.left + (button_width - 2 * m.advance) / 2,
-                   ok.top + (button_height + m.ascent - m.descent) / 2, u"OK");
+    x11::draw_text(hwnd, ok.left + (BUTTON_WIDTH - 2 * m.advance) / 2,
+                   ok.top + (BUTTON_HEIGHT + m.ascent - m.descent) / 2, u"OK");
     x11::flush();
 }
 
@@ -130,21 +132,19 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     st.text = text ? text : u"";
     st.type = type;
     std::u16string title = caption ? caption : u"Error";
-    std::string line, head;
-    text_to_utf8(st.text, line);
-    text_to_utf8(title, head);
+    const std::string line = to_utf8(st.text), head = to_utf8(title);
     std::fprintf(stderr, "MessageBox \"%s\": %s\n", head.c_str(), line.c_str());
     // The active window gives up its modes (a capture ends with WM_CAPTURECHANGED) before a box
     // comes up; an owner hears it again when it is disabled, which then changes nothing.
     if (HWND active = GetActiveWindow())
         SendMessageW(active, WM_CANCELMODE, 0, 0);
-    if (!x11::available())
+    if (!backend().on_display())
         return IDOK;
     bool ok_cancel = (type & 0xF) == MB_OKCANCEL;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    int width = std::min(box_width, std::max(120, sw - 20));
+    int width = std::min(BOX_WIDTH, std::max(120, sw - 20));
     HWND box = CreateWindowExW(WS_EX_TOPMOST, u"Dialog", title.c_str(), WS_POPUP | WS_VISIBLE, (sw - width) / 2,
-                               (sh - box_height) / 2, width, box_height, owner, 0, 0, &st);
+                               (sh - BOX_HEIGHT) / 2, width, BOX_HEIGHT, owner, 0, 0, &st);
     if (!box)
         return IDOK;
     bool owner_enabled = owner && IsWindowEnabled(owner);

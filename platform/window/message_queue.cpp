@@ -1,9 +1,8 @@
 // Per-thread message queues: sent messages first, then posted, input, WM_QUIT, WM_PAINT and
 // WM_TIMER. Each queue has an eventfd, so that a thread waiting for messages (and for X events)
 // wakes when another thread posts to it.
+#include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
-#include "platform/window/x11_backend.h"
-#include "platform/window/x11_ipc.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -66,16 +65,12 @@ void wake(ThreadQueue& q) {
     }
 }
 
-void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x) {
+void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_events) {
     pollfd fds[2] = {{q.wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
     nfds_t n = 1;
-    if (with_x) {
-        auto l = lock();
-        if (x11::available()) {
-            x11::flush();
-            fds[1].fd = x11::connection_fd();
-            n = 2;
-        }
+    if (with_events) {
+        fds[1].fd = backend().event_fd();
+        n = fds[1].fd >= 0 ? 2 : 1;
     }
     int r = ::poll(fds, n, timeout_ms);
     if (r > 0 && (fds[0].revents & POLLIN)) {
@@ -179,7 +174,7 @@ bool take_paint(DWORD thread, HWND filter, UINT min, UINT max, MSG* msg) {
     for (auto& [h, w] : state().windows) {
         if (w->thread != thread || !w->has_update || w->destroying || !window_matches(h, filter))
             continue;
-        *msg = MSG{h, WM_PAINT, 0, 0, tick_now(), {0, 0}};
+        *msg = MSG{h, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
         return true;
     }
     return false;
@@ -192,7 +187,7 @@ bool take(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg
     if (take_from(q.input, filter, min, max, remove, msg))
         return true;
     if (q.quit) {
-        *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, tick_now(), {0, 0}};
+        *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), {0, 0}};
         if (remove)
             q.quit = false;
         return true;
@@ -205,8 +200,7 @@ bool take(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg
 // 1: a message was taken; 0: none waits; -1: the window filter names no window (any more).
 int get_message(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     for (;;) {
-        if (x11::available())
-            x11::pump();
+        backend().pump();
         process_sent();
         int delay = -1;
         ThreadQueue* q = nullptr;
@@ -236,7 +230,7 @@ std::vector<HWND> top_level_windows_now() {
 }
 
 MSG make_msg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return MSG{hwnd, message, wparam, lparam, tick_now(), {0, 0}};
+    return MSG{hwnd, message, wparam, lparam, GetTickCount(), {0, 0}};
 }
 
 }  // namespace
@@ -291,10 +285,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             wake(q);
             return TRUE;
         }
-        if (!x11::available())
-            return FALSE;
     }
-    return x11::post_foreign(window, message, wparam, lparam) ? TRUE : FALSE;
+    return backend().post_foreign(window, message, wparam, lparam) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -316,11 +308,16 @@ void PostQuitMessage(int exit_code) {
     wake(q);
 }
 
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+namespace {
+
+// Sends a message and waits for its answer, at most timeout_ms (-1: no limit). False when the
+// window is gone, refused the message or did not answer in time.
+bool send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, int timeout_ms, LRESULT& result) {
+    result = 0;
     if (window == HWND_BROADCAST) {
         for (HWND h : top_level_windows_now())
             SendMessageW(h, message, wparam, lparam);
-        return 0;
+        return true;
     }
     DWORD owner = 0;
     {
@@ -328,22 +325,20 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         Window* w = find_window(window);
         if (w)
             owner = w->thread;
-        else if (!x11::available())
-            return 0;
     }
     if (!owner) {
         if (message == WM_COPYDATA && lparam) {
-            LRESULT result = 0;
             const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-            x11::send_copydata(window, wparam, data, result, data.cbData);
-            return result;
+            return backend().send_copydata(
+                window, wparam, data, result,
+                timeout_ms < 0 ? COPYDATA_TIMEOUT_MS : std::min(timeout_ms, COPYDATA_TIMEOUT_MS));
         }
-        if (message == WM_CLOSE)
-            x11::post_foreign(window, message, wparam, lparam);
-        return 0;
+        return message == WM_CLOSE && backend().post_foreign(window, message, wparam, lparam);
     }
-    if (owner == current_thread())
-        return call_proc(window, message, wparam, lparam);
+    if (owner == current_thread()) {
+        result = call_proc(window, message, wparam, lparam);
+        return true;
+    }
     auto item = std::make_shared<SentMessage>();
     item->hwnd = window;
     item->message = message;
@@ -356,20 +351,48 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         item->sender = me;
     }
     queue_sent(owner, item);
+    const DWORD start = GetTickCount();
     // Messages sent to this thread meanwhile are handled, so that two threads sending to each
     // other do not wait for ever.
     for (;;) {
         process_sent();
         {
             auto l = lock();
-            if (item->done)
-                return item->result;
+            if (item->done) {
+                result = item->result;
+                return true;
+            }
             auto& queues = state().queues;
             if (queues.find(owner) == queues.end())
-                return 0;  // the window's thread ended
+                return false;  // the window's thread ended
         }
-        wait_for_wake(*me, 100, false);
+        int wait = 100;
+        if (timeout_ms >= 0) {
+            const int left = timeout_ms - static_cast<int>(GetTickCount() - start);
+            if (left <= 0)
+                return false;
+            wait = std::min(wait, left);
+        }
+        wait_for_wake(*me, wait, false);
     }
+}
+
+}  // namespace
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    send_message(window, message, wparam, lparam, -1, result);
+    return result;
+}
+
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT, UINT timeout_ms,
+                            DWORD_PTR* result) {
+    LRESULT answer = 0;
+    const int limit = static_cast<int>(std::min<UINT>(timeout_ms, 0x7FFFFFFF));
+    const bool ok = send_message(window, message, wparam, lparam, limit, answer);
+    if (result)
+        *result = static_cast<DWORD_PTR>(answer);
+    return ok ? TRUE : FALSE;
 }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -1,7 +1,6 @@
 // Invalid areas, WM_PAINT and the device contexts of windows, which the graphics device makes.
-#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/window/wm_state.h"
-#include "platform/window/x11_backend.h"
 
 #include <algorithm>
 

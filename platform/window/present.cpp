@@ -149,12 +149,12 @@ XImage* shm_image(HWND target, Visual* visual, int depth, int width, int height)
 bool x_target(HWND hwnd, HWND& target, int& dx, int& dy) {
     dx = dy = 0;
     wm::Window* w = find_window(hwnd);
-    while (w && !w->x11 && (w->style & WS_CHILD)) {
+    while (w && !w->native && (w->style & WS_CHILD)) {
         dx += w->rect.left;
         dy += w->rect.top;
         w = find_window(w->parent);
     }
-    if (!w || !w->x11)
+    if (!w || !w->native)
         return false;
     target = w->hwnd;
     return true;
@@ -222,7 +222,7 @@ bool window_is_mapped(HWND window) {
     bool mapped = true;
     for (wm::Window* cur = w; cur; cur = (cur->style & WS_CHILD) ? find_window(cur->parent) : nullptr) {
         mapped = mapped && cur->visible && !cur->minimized;
-        if (cur->x11)
+        if (cur->native)
             return mapped && cur->mapped;
     }
     return mapped;

@@ -2,6 +2,7 @@
 // the input panel down unless a window asked for it.
 #include "platform/shell.h"
 
+#include "platform/device_state.h"
 #include "platform/window.h"
 #include "platform/window/wm_state.h"
 
@@ -83,8 +84,9 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
         return FALSE;
     *info = OSVERSIONINFOW{};
     info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-    info->dwMajorVersion = 5;
-    info->dwMinorVersion = 2;
+    const DeviceVersion version = device_version();
+    info->dwMajorVersion = version.major;
+    info->dwMinorVersion = version.minor;
     info->dwBuildNumber = 1;
     info->dwPlatformId = VER_PLATFORM_WIN32_CE;
     return TRUE;

@@ -10,7 +10,7 @@ namespace wm {
 namespace {
 
 // Win32 raises shorter periods to 10 ms.
-constexpr UINT minimum_elapse = 10;
+constexpr UINT MINIMUM_ELAPSE = 10;
 
 int until(DWORD due, DWORD now) { return static_cast<int>(static_cast<std::int32_t>(due - now)); }
 
@@ -22,7 +22,7 @@ bool passes(const Timer& t, DWORD thread, HWND filter, UINT min, UINT max) {
 }  // namespace
 
 int next_timer_delay(DWORD thread, HWND filter, UINT min, UINT max) {
-    DWORD now = tick_now();
+    DWORD now = GetTickCount();
     int best = -1;
     for (const Timer& t : state().timers) {
         if (!passes(t, thread, filter, min, max))
@@ -35,7 +35,7 @@ int next_timer_delay(DWORD thread, HWND filter, UINT min, UINT max) {
 }
 
 bool take_timer(DWORD thread, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
-    DWORD now = tick_now();
+    DWORD now = GetTickCount();
     Timer* best = nullptr;
     for (Timer& t : state().timers) {
         if (!passes(t, thread, filter, min, max) || until(t.due, now) > 0)
@@ -70,14 +70,14 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
             return 0;
         thread = w->thread;
     }
-    UINT elapse = std::max(elapse_ms, minimum_elapse);
+    UINT elapse = std::max(elapse_ms, MINIMUM_ELAPSE);
     auto& timers = state().timers;
     auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) {
         return t.hwnd == window && t.id == id && (window || t.thread == thread);
     });
     if (!window && it == timers.end())
         id = state().next_thread_timer++;
-    Timer t{window, id, elapse, tick_now() + elapse, proc, thread};
+    Timer t{window, id, elapse, GetTickCount() + elapse, proc, thread};
     if (it != timers.end())
         *it = t;
     else

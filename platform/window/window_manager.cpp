@@ -1,15 +1,14 @@
 // Window classes and windows: creation and destruction, geometry, texts, window words, the
 // window queries that also answer for other processes' windows, capture, focus and activation.
+#include "platform/case_map.h"
+#include "platform/gdi.h"
+#include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
-#include "platform/window/x11_backend.h"
-#include "platform/window/x11_ipc.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <ctime>
 
 namespace wm {
 
@@ -21,34 +20,14 @@ State& state() {
 DWORD current_thread() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 DWORD process_id() { return static_cast<DWORD>(::getpid()); }
 
-DWORD tick_now() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
-}
-
 Window* find_window(HWND hwnd) {
     auto& windows = state().windows;
     auto it = windows.find(hwnd);
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-static bool same_name(const std::u16string& a, LPCWSTR b) {
-    std::size_t n = 0;
-    for (; b[n]; ++n) {
-        if (n >= a.size())
-            return false;
-        char16_t x = a[n], y = b[n];
-        if (x < 128)
-            x = static_cast<char16_t>(std::tolower(x));
-        if (y < 128)
-            y = static_cast<char16_t>(std::tolower(y));
-        if (x != y)
-            return false;
-    }
-    return n == a.size();
-}
+// Class names compare without regard to case, by the platform's one case fold.
+static bool same_name(const std::u16string& a, LPCWSTR b) { return fold_case(a) == fold_case(b); }
 
 WindowClass* find_class(LPCWSTR name) {
     if (!name)
@@ -92,61 +71,6 @@ LRESULT call_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return proc ? proc(hwnd, message, wparam, lparam) : 0;
 }
 
-std::u16string utf8_to_text(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = 0xFFFD;
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            ++i;
-            out.push_back(0xFFFD);
-            continue;
-        }
-        cp = len == 1 ? c : c & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-bool text_to_utf8(const std::u16string& text, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return true;
-}
-
 static std::u16string text_of(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
 // Copies text into a caller's buffer of max_count characters, always terminated.
@@ -171,6 +95,8 @@ static void add_class(const char16_t* name, UINT style, WNDPROC proc) {
 void register_builtin_classes() {
     static std::once_flag once;
     std::call_once(once, [] {
+        static const WindowPresenter presenter{&window_present_565, &window_snapshot_565, &window_is_mapped};
+        gdi_register_window_presenter(&presenter);
         auto l = lock();
         add_class(u"Edit", CS_DBLCLKS, edit_proc);
         add_class(u"SIPPREF", 0, DefWindowProcW);
@@ -220,6 +146,8 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 
 HICON LoadIconW(HINSTANCE, LPCWSTR) { return 0; }
 
+BOOL DestroyIcon(HICON) { return FALSE; }
+
 namespace wm {
 
 static void send_size_move(HWND hwnd, const RECT& before, const RECT& after) {
@@ -256,8 +184,8 @@ static void pass_activation(HWND leaving) {
             if (can_take_activation(find_window(h), leaving))
                 next = h;
         }
-        if (next && find_window(next)->x11)
-            x11::raise_and_focus(next);
+        if (next)
+            backend().raise_and_focus(*find_window(next));
     }
     activate(next);
 }
@@ -280,10 +208,8 @@ static void set_visible(HWND hwnd, bool visible, bool do_activate) {
             w->style |= WS_VISIBLE;
         else
             w->style &= ~WS_VISIBLE;
-        if (w->x11) {
-            x11::set_style(hwnd, w->style);
-            x11::show(hwnd, visible, do_activate);
-        }
+        backend().set_style(*w);
+        backend().show(*w, do_activate);
         if (visible && changed) {
             w->has_update = true;
             w->erase = true;
@@ -377,11 +303,9 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
         w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
         w->thread = current_thread();
         Window* parent_window = find_window(parent);
-        if (x11::available() && (!child || (parent_window && parent_window->x11))) {
-            HWND owner = child || !parent ? 0 : (top_level_of(parent) ? top_level_of(parent) : parent);
-            hwnd = x11::create_window(*w, c->name, child ? parent : 0, owner);
-            w->x11 = hwnd != 0;
-        }
+        HWND owner = child || !parent ? 0 : (top_level_of(parent) ? top_level_of(parent) : parent);
+        hwnd = backend().create_window(*w, c->name, child ? parent_window : nullptr, owner);
+        w->native = hwnd != 0;
         if (!hwnd)
             hwnd = state().next_local++;
         w->hwnd = hwnd;
@@ -441,8 +365,7 @@ static void forget_window(HWND hwnd) {
     Window* w = find_window(hwnd);
     if (!w)
         return;
-    if (w->x11)
-        x11::destroy_window(hwnd);
+    backend().destroy_window(*w);
     --w->window_class->users;
     drop_timers(hwnd);
     auto& s = state();
@@ -481,14 +404,12 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL ShowWindow(HWND hwnd, int command) {
     bool was_visible = false;
-    bool x = false;
     {
         auto l = lock();
         Window* w = find_window(hwnd);
         if (!w)
             return FALSE;
         was_visible = w->visible;
-        x = w->x11;
         if (command == SW_MINIMIZE)
             w->minimized = true;
     }
@@ -497,8 +418,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_MINIMIZE: {
         auto l = lock();
         // A minimised window stays visible (it is listed as a task) but is not on the screen.
-        if (x)
-            x11::iconify(hwnd);
+        if (Window* w = find_window(hwnd))
+            backend().iconify(*w);
         l.unlock();
         pass_activation(hwnd);
         break;
@@ -527,9 +448,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         after.right = after.left + width;
         after.bottom = after.top + height;
         w->rect = after;
-        if (w->x11 && (after.left != before.left || after.top != before.top || width != before.right - before.left ||
-                       height != before.bottom - before.top))
-            x11::move(hwnd, after);
+        if (after.left != before.left || after.top != before.top || width != before.right - before.left ||
+            height != before.bottom - before.top)
+            backend().move(*w);
         if (!(flags & SWP_NOZORDER) && !(w->style & WS_CHILD) &&
             (insert_after == HWND_TOP || insert_after == HWND_TOPMOST)) {
             auto& z = state().z_order;
@@ -598,7 +519,7 @@ HWND GetParent(HWND hwnd) {
         if (Window* w = find_window(hwnd))
             return w->parent;
     }
-    return x11::available() ? x11::foreign_owner(hwnd) : 0;
+    return backend().foreign_owner(hwnd);
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -609,7 +530,7 @@ BOOL IsWindow(HWND hwnd) {
         if (Window* w = find_window(hwnd))
             return w->destroying ? FALSE : TRUE;
     }
-    return x11::available() && x11::foreign_exists(hwnd) ? TRUE : FALSE;
+    return backend().foreign_exists(hwnd) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -623,7 +544,7 @@ BOOL IsWindowVisible(HWND hwnd) {
             return TRUE;
         }
     }
-    return x11::available() && x11::foreign_visible(hwnd) ? TRUE : FALSE;
+    return backend().foreign_visible(hwnd) ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
@@ -632,9 +553,9 @@ BOOL IsWindowEnabled(HWND hwnd) {
         if (Window* w = find_window(hwnd))
             return (w->style & WS_DISABLED) ? FALSE : TRUE;
     }
-    if (!x11::available() || !x11::foreign_exists(hwnd))
+    if (!backend().foreign_exists(hwnd))
         return FALSE;
-    return (x11::foreign_style(hwnd) & WS_DISABLED) ? FALSE : TRUE;
+    return (backend().foreign_style(hwnd) & WS_DISABLED) ? FALSE : TRUE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -661,8 +582,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
             w->style &= ~WS_DISABLED;
         else
             w->style |= WS_DISABLED;
-        if (w->x11)
-            x11::set_style(hwnd, w->style);
+        backend().set_style(*w);
     }
     call_proc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled ? TRUE : FALSE;
@@ -678,8 +598,8 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
         }
     }
     DWORD p = 0, t = 0;
-    if (x11::available() && x11::foreign_exists(hwnd))
-        t = x11::foreign_thread_process(hwnd, &p);
+    if (backend().foreign_exists(hwnd))
+        t = backend().foreign_thread_process(hwnd, &p);
     if (pid)
         *pid = p;
     return t;
@@ -692,7 +612,7 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int max_count) {
         if (Window* w = find_window(hwnd))
             return copy_out(w->window_class->name, buffer, max_count);
     }
-    if (!x11::available() || !x11::foreign_class(hwnd, name))
+    if (!backend().foreign_class(hwnd, name))
         return 0;
     return copy_out(name, buffer, max_count);
 }
@@ -711,7 +631,7 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max_count) {
             SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
     }
     std::u16string title;
-    if (!x11::available() || !x11::foreign_title(hwnd, title)) {
+    if (!backend().foreign_title(hwnd, title)) {
         buffer[0] = 0;
         return 0;
     }
@@ -724,7 +644,7 @@ int GetWindowTextLengthW(HWND hwnd) {
         if (!find_window(hwnd)) {
             l.unlock();
             std::u16string title;
-            return x11::available() && x11::foreign_title(hwnd, title) ? static_cast<int>(title.size()) : 0;
+            return backend().foreign_title(hwnd, title) ? static_cast<int>(title.size()) : 0;
         }
     }
     return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
@@ -747,8 +667,7 @@ LRESULT default_text(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_SETTEXT:
         w->text = text_of(reinterpret_cast<LPCWSTR>(lparam));
-        if (w->x11)
-            x11::set_title(hwnd, w->text);
+        backend().set_title(*w);
         return TRUE;
     case WM_GETTEXT: return copy_out(w->text, reinterpret_cast<LPWSTR>(lparam), static_cast<int>(wparam));
     default: return static_cast<LRESULT>(w->text.size());
@@ -797,8 +716,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     case GWL_STYLE:
         old = static_cast<LONG_PTR>(w->style);
         w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->visible ? WS_VISIBLE : 0);
-        if (w->x11)
-            x11::set_style(hwnd, w->style);
+        backend().set_style(*w);
         return old;
     case GWL_EXSTYLE:
         old = static_cast<LONG_PTR>(w->ex_style);
@@ -827,18 +745,15 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
     if (!callback)
         return FALSE;
-    std::vector<HWND> list;
-    if (x11::available()) {
-        list = x11::top_level_windows();
-        // Windows of this process that the server does not list (no X window) come last.
+    std::vector<HWND> list = backend().top_level_windows();
+    {
+        // Windows of this process that the back-end does not list (it shows them nowhere) come
+        // last.
         auto l = lock();
         for (HWND h : state().z_order) {
             if (std::find(list.begin(), list.end(), h) == list.end())
                 list.push_back(h);
         }
-    } else {
-        auto l = lock();
-        list = state().z_order;
     }
     for (HWND h : list) {
         if (!callback(h, param))
@@ -951,9 +866,8 @@ HWND GetActiveWindow() {
 
 namespace wm {
 
-// The top-level window of a local window and whether an X window stands behind it; 0 when the
-// window is not this process's.
-static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
+// The top-level window of a local window; 0 when the window is not this process's.
+static HWND local_top_level(HWND hwnd, DWORD* thread = nullptr) {
     auto l = lock();
     Window* w = find_window(hwnd);
     if (!w)
@@ -962,7 +876,6 @@ static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
     Window* t = find_window(top);
     if (!t)
         return 0;
-    x = t->x11;
     if (thread)
         *thread = t->thread;
     return top;
@@ -970,12 +883,12 @@ static HWND local_top_level(HWND hwnd, bool& x, DWORD* thread = nullptr) {
 
 // Raises and focuses a local top-level window on the display, then activates it. A minimised
 // window is activated where it is: bringing it back is ShowWindow's business.
-static void bring_forward(HWND top, bool x) {
-    if (x) {
+static void bring_forward(HWND top) {
+    {
         auto l = lock();
         Window* w = find_window(top);
         if (w && !w->minimized)
-            x11::raise_and_focus(top);
+            backend().raise_and_focus(*w);
     }
     activate(top);
 }
@@ -983,43 +896,36 @@ static void bring_forward(HWND top, bool x) {
 }  // namespace wm
 
 HWND SetActiveWindow(HWND hwnd) {
-    bool x = false;
     DWORD thread = 0;
-    HWND top = local_top_level(hwnd, x, &thread);
+    HWND top = local_top_level(hwnd, &thread);
     if (!top || thread != current_thread())
         return 0;
     HWND old = GetActiveWindow();
-    bring_forward(top, x);
+    bring_forward(top);
     return old;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-    bool x = false;
-    if (HWND top = local_top_level(hwnd, x)) {
-        bring_forward(top, x);
+    if (HWND top = local_top_level(hwnd)) {
+        bring_forward(top);
         return TRUE;
     }
-    return x11::available() && x11::activate_foreign(hwnd) ? TRUE : FALSE;
+    return backend().activate_foreign(hwnd) ? TRUE : FALSE;
 }
 
 HWND GetForegroundWindow() {
-    HWND on_display = x11::available() ? x11::foreground_window() : 0;
+    HWND on_display = backend().foreground_window();
     if (on_display)
         return on_display;
-    // Nothing has the display's focus: this process's active window counts only when no X
-    // window stands behind it (else the display would name it).
+    // Nothing has the display's focus: this process's active window counts only when the
+    // back-end shows it nowhere (else the display would name it).
     auto l = lock();
     Window* w = find_window(state().active);
-    return w && !w->x11 ? w->hwnd : 0;
+    return w && !w->native ? w->hwnd : 0;
 }
 
 void broadcast_device_screen_change() {
-    {
-        auto l = lock();
-        if (x11::available()) {
-            x11::announce_screen_change();
-            return;
-        }
-    }
+    if (backend().announce_screen_change())
+        return;
     PostMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
 }

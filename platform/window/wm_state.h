@@ -1,6 +1,7 @@
 #pragma once
 // Shared state of the window manager: classes, windows, per-thread queues and timers, all
 // guarded by one lock. Window procedures are always called with the lock released.
+#include "platform/kernel.h"
 #include "platform/window.h"
 
 #include <deque>
@@ -46,7 +47,7 @@ struct Window {
     bool has_update = false;
     bool erase = false;
     RECT update{};
-    bool x11 = false;              // an X window stands behind it (its handle is the X window id)
+    bool native = false;           // the back-end made a window for it (X: its handle is the X window id)
     bool mapped = false;           // as the server last reported it
     bool map_asked = false;        // this process's last request was to map it
     unsigned long map_serial = 0;  // that request's serial: unmap reports from before it are stale
@@ -115,7 +116,6 @@ inline Lock lock() { return Lock(state().mutex); }
 
 DWORD current_thread();
 DWORD process_id();
-DWORD tick_now();
 
 // Under the lock.
 Window* find_window(HWND hwnd);
@@ -127,8 +127,9 @@ HWND top_level_of(HWND hwnd);
 POINT screen_origin(const Window& w);
 
 void wake(ThreadQueue& q);
-// Waits for a wake-up (and, with_x, for X events) at most timeout_ms (-1: no limit).
-void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_x);
+// Waits for a wake-up (and, with_events, for the back-end's events) at most timeout_ms (-1: no
+// limit).
+void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_events);
 
 // Procedure call with the lock released; 0 when the window is gone.
 LRESULT call_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -161,7 +162,8 @@ void drop_timers(HWND hwnd);
 void focus_changed(HWND hwnd, bool gained);
 // Default answers to WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
 LRESULT default_text(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-// "Edit", "SIPPREF" and "Dialog": registered once, on first use of the manager.
+// "Edit", "SIPPREF" and "Dialog": registered once, on first use of the manager, which then
+// also registers itself with the graphics device as the presenter of windows' pixels.
 void register_builtin_classes();
 // Procedures of the built-in classes.
 LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -171,8 +173,5 @@ LRESULT dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void forget_windows_of(DWORD thread);
 // Marks part of a window (null: all of it) as needing WM_PAINT.
 void invalidate(HWND hwnd, const RECT* rect, bool erase);
-
-bool text_to_utf8(const std::u16string& text, std::string& out);
-std::u16string utf8_to_text(const std::string& text);
 
 }  // namespace wm

@@ -2,6 +2,8 @@
 // windows' threads.
 #include "platform/window/x11_backend.h"
 
+#include "platform/utf8.h"
+#include "platform/window/backend.h"
 #include "platform/window/x11_connection.h"
 #include "platform/window/x11_ipc.h"
 #include "platform/window/x11_keys.h"
@@ -233,7 +235,7 @@ void screen_changed() {
         if (!w)
             continue;
         ThreadQueue& q = queue_of(w->thread);
-        q.posted.push_back(MSG{h, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, tick_now(), {0, 0}});
+        q.posted.push_back(MSG{h, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, GetTickCount(), {0, 0}});
         wake(q);
     }
 }
@@ -432,8 +434,7 @@ HWND create_window(const Window& w, const std::u16string& class_name, HWND paren
         return static_cast<HWND>(xw);
     Atom protocols[] = {atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(d, xw, protocols, 1);
-    std::string name;
-    text_to_utf8(class_name, name);
+    std::string name = to_utf8(class_name);
     XClassHint hint{const_cast<char*>(name.c_str()), const_cast<char*>(name.c_str())};
     XSizeHints size{};
     size.flags = USPosition | USSize;
@@ -466,8 +467,7 @@ void destroy_window(HWND hwnd) {
 }
 
 void set_title(HWND hwnd, const std::u16string& title) {
-    std::string utf8;
-    text_to_utf8(title, utf8);
+    const std::string utf8 = to_utf8(title);
     Display* d = connection->display;
     XChangeProperty(d, hwnd, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
@@ -592,3 +592,89 @@ void ungrab_keyboard() {
 }
 
 }  // namespace wm::x11
+
+namespace wm {
+
+namespace {
+
+// The window manager's back-end on the X server: the calls above, each on the windows it made.
+class X11Backend final : public Backend {
+public:
+    bool on_display() const override { return true; }
+
+    HWND create_window(const Window& w, const std::u16string& class_name, const Window* parent, HWND owner) override {
+        if (parent && !parent->native)
+            return 0;  // a child of a window that X does not show is drawn by its parent
+        return x11::create_window(w, class_name, parent ? parent->hwnd : 0, owner);
+    }
+    void destroy_window(const Window& w) override {
+        if (w.native)
+            x11::destroy_window(w.hwnd);
+    }
+    void set_title(const Window& w) override {
+        if (w.native)
+            x11::set_title(w.hwnd, w.text);
+    }
+    void set_style(const Window& w) override {
+        if (w.native)
+            x11::set_style(w.hwnd, w.style);
+    }
+    void show(const Window& w, bool activate) override {
+        if (w.native)
+            x11::show(w.hwnd, w.visible, activate);
+    }
+    void move(const Window& w) override {
+        if (w.native)
+            x11::move(w.hwnd, w.rect);
+    }
+    void raise_and_focus(const Window& w) override {
+        if (w.native)
+            x11::raise_and_focus(w.hwnd);
+    }
+    void iconify(const Window& w) override {
+        if (w.native)
+            x11::iconify(w.hwnd);
+    }
+    bool grab_keyboard(HWND hwnd) override { return hwnd && x11::grab_keyboard(hwnd); }
+    void ungrab_keyboard() override { x11::ungrab_keyboard(); }
+
+    std::vector<HWND> top_level_windows() override { return x11::top_level_windows(); }
+    bool foreign_exists(HWND hwnd) override { return x11::foreign_exists(hwnd); }
+    bool foreign_class(HWND hwnd, std::u16string& name) override { return x11::foreign_class(hwnd, name); }
+    bool foreign_title(HWND hwnd, std::u16string& title) override { return x11::foreign_title(hwnd, title); }
+    HWND foreign_owner(HWND hwnd) override { return x11::foreign_owner(hwnd); }
+    bool foreign_visible(HWND hwnd) override { return x11::foreign_visible(hwnd); }
+    DWORD foreign_style(HWND hwnd) override { return x11::foreign_style(hwnd); }
+    DWORD foreign_thread_process(HWND hwnd, DWORD* pid) override { return x11::foreign_thread_process(hwnd, pid); }
+    bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT& result, int timeout_ms) override {
+        return x11::send_copydata(hwnd, wparam, data, result, data.cbData, timeout_ms);
+    }
+    bool post_foreign(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override {
+        return x11::post_foreign(hwnd, message, wparam, lparam);
+    }
+    bool activate_foreign(HWND hwnd) override { return x11::activate_foreign(hwnd); }
+    HWND foreground_window() override { return x11::foreground_window(); }
+    bool announce_screen_change() override {
+        auto l = lock();
+        x11::announce_screen_change();
+        return true;
+    }
+
+    int event_fd() override {
+        auto l = lock();
+        x11::flush();
+        return x11::connection_fd();
+    }
+    void pump() override { x11::pump(); }
+};
+
+}  // namespace
+
+Backend* x11_backend() {
+    if (!x11::available())
+        return nullptr;
+    static X11Backend the_backend;
+    return &the_backend;
+}
+
+}  // namespace wm

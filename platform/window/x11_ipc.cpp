@@ -1,9 +1,17 @@
-// Other processes' windows. WM_COPYDATA travels as a property of the sender's IPC window
-// (a 4-byte serial, then the bytes) announced by a ClientMessage to the receiving window; the
-// receiver's thread reads it, runs the window procedure and answers with a ClientMessage. The
-// sender waits a bounded time for that answer.
+// Other processes' windows. WM_COPYDATA travels as a property of the sender's IPC window,
+// announced by a ClientMessage to the receiving window; the receiver's thread reads it, runs the
+// window procedure and answers with a ClientMessage. The sender waits a bounded time for that
+// answer.
+//
+// Every send has an identity of its own (process id, counter, random number) that the
+// announcement, the property and the answer all carry: X reuses client slots and window ids, so
+// an announcement left behind by a process that gave up can reach a window after another
+// process has taken over the same IPC window id; its identity then no longer matches the
+// property and the receiver refuses it. Each send that is under way has its own property, so
+// that a window procedure may send again while a send waits for its answer.
 #include "platform/window/x11_ipc.h"
 
+#include "platform/utf8.h"
 #include "platform/window/x11_backend.h"
 #include "platform/window/x11_connection.h"
 
@@ -13,9 +21,13 @@
 
 #include <poll.h>
 #include <algorithm>
+#include <array>
+#include <compare>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
+#include <set>
 
 namespace wm::x11 {
 
@@ -23,20 +35,72 @@ namespace {
 
 Display* dpy() { return static_cast<Display*>(display()); }
 
+// Who sent a WM_COPYDATA: unique across processes and starts.
+struct SendId {
+    std::uint32_t process = 0;
+    std::uint32_t counter = 0;
+    std::uint32_t nonce = 0;
+    auto operator<=>(const SendId&) const = default;
+};
+
+// What the payload property holds in front of the bytes, in the host's byte order (sender and
+// receiver share the display's machine).
+struct PayloadHeader {
+    SendId id;
+    std::uint32_t wparam = 0;
+    std::uint32_t data_kind = 0;  // dwData
+    std::uint32_t bytes = 0;
+};
+
 struct Ack {
     bool accepted;
     LRESULT result;
 };
 
-std::map<std::uint32_t, Ack>& acks() {
-    static std::map<std::uint32_t, Ack> m;
+// Sends this process waits for, and the answers that arrived for them; under the manager's lock.
+std::set<SendId>& waiting() {
+    static std::set<SendId> s;
+    return s;
+}
+std::map<SendId, Ack>& acks() {
+    static std::map<SendId, Ack> m;
     return m;
 }
-std::uint32_t next_serial = 0;
-std::uint32_t waiting_serial = 0;  // the send this process waits for (answers to others are dropped)
-std::mutex& send_mutex() {
-    static std::mutex m;  // one payload property per process: one send at a time
-    return m;
+
+// Payload properties: one per send under way, so that sends can nest (a window procedure that
+// runs while a send waits may send again). Under the manager's lock.
+constexpr int PAYLOAD_SLOTS = 16;
+std::array<bool, PAYLOAD_SLOTS>& slot_busy() {
+    static std::array<bool, PAYLOAD_SLOTS> busy{};
+    return busy;
+}
+Atom slot_atom(int slot) { return atom(("_ORVANE_COPYDATA_" + std::to_string(slot)).c_str()); }
+int take_slot() {
+    auto& busy = slot_busy();
+    for (int i = 0; i < PAYLOAD_SLOTS; ++i) {
+        if (!busy[i]) {
+            busy[i] = true;
+            return i;
+        }
+    }
+    return -1;
+}
+bool is_slot_atom(Atom a) {
+    for (int i = 0; i < PAYLOAD_SLOTS; ++i) {
+        if (slot_atom(i) == a)
+            return true;
+    }
+    return false;
+}
+
+SendId next_send_id() {
+    static std::uint32_t counter = 0;
+    static std::mt19937 random{std::random_device{}()};
+    return SendId{process_id(), ++counter, static_cast<std::uint32_t>(random())};
+}
+
+SendId id_from(const long* l) {
+    return SendId{static_cast<std::uint32_t>(l[0]), static_cast<std::uint32_t>(l[1]), static_cast<std::uint32_t>(l[2])};
 }
 
 // Reads a property as raw items; empty when missing or of another type/format.
@@ -101,22 +165,46 @@ bool is_listed(::Window w) {
     return read_property(w, XA_WM_NAME, AnyPropertyType, 8, 1, name);
 }
 
-// Reads the payload of a WM_COPYDATA announcement; false when it must be refused.
-bool read_payload(::Window sender, std::uint32_t serial, DWORD bytes, std::vector<unsigned char>& payload) {
-    if (bytes % 2 != 0 || bytes > copydata_max_bytes)
-        return false;  // UTF-16 text comes in whole code units
+// Reads the payload of a WM_COPYDATA announcement together with its header; false when it must
+// be refused: missing, not the announced send's, odd, over the limit or not as long as it says.
+bool read_payload(::Window sender, Atom property, const SendId& id, PayloadHeader& header,
+                  std::vector<unsigned char>& payload) {
+    if (!is_slot_atom(property))
+        return false;
     std::vector<unsigned char> data;
-    long items = static_cast<long>(bytes) + 4;
-    if (!read_property(sender, atom("_ORVANE_COPYDATA_PAYLOAD"), atom("_ORVANE_BYTES"), 8, (items + 3) / 4 + 1, data))
+    const long max_items = static_cast<long>((sizeof header + COPYDATA_MAX_BYTES + 3) / 4 + 1);
+    if (!read_property(sender, property, atom("_ORVANE_BYTES"), 8, max_items, data) || data.size() < sizeof header)
         return false;
-    std::uint32_t stored = 0;
-    if (data.size() < 4)
-        return false;
-    std::memcpy(&stored, data.data(), 4);
-    if (stored != serial || data.size() - 4 < bytes)
-        return false;
-    payload.assign(data.begin() + 4, data.begin() + 4 + bytes);
+    std::memcpy(&header, data.data(), sizeof header);
+    if (header.id != id || header.bytes % 2 != 0 || header.bytes > COPYDATA_MAX_BYTES ||
+        data.size() - sizeof header != header.bytes)
+        return false;  // UTF-16 text comes in whole code units
+    payload.assign(data.begin() + sizeof header, data.end());
     return true;
+}
+
+// Puts the payload of a send into its property and announces it to the window.
+bool announce(HWND hwnd, Atom property, const PayloadHeader& header, const COPYDATASTRUCT& data) {
+    std::vector<unsigned char> bytes(sizeof header + data.cbData);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (data.cbData)
+        std::memcpy(bytes.data() + sizeof header, data.lpData, data.cbData);
+    trap_errors();
+    XChangeProperty(dpy(), ipc_window(), property, atom("_ORVANE_BYTES"), 8, PropModeReplace, bytes.data(),
+                    static_cast<int>(bytes.size()));
+    send_client_message(hwnd, atom("_ORVANE_COPYDATA"), static_cast<long>(header.id.process),
+                        static_cast<long>(header.id.counter), static_cast<long>(header.id.nonce),
+                        static_cast<long>(ipc_window()), static_cast<long>(property));
+    return trapped_ok();
+}
+
+void answer(::Window sender, const SendId& id, bool accepted, LRESULT result) {
+    trap_errors();
+    send_client_message(sender, atom("_ORVANE_COPYDATA_ACK"), static_cast<long>(id.process),
+                        static_cast<long>(id.counter), static_cast<long>(id.nonce), accepted ? 1 : 0,
+                        static_cast<long>(result));
+    XFlush(dpy());
+    trapped_ok();
 }
 
 }  // namespace
@@ -163,7 +251,7 @@ bool foreign_class(HWND hwnd, std::u16string& name) {
     Status s = XGetClassHint(dpy(), hwnd, &hint);
     bool ok = trapped_ok() && s != 0;
     if (s) {
-        name = utf8_to_text(hint.res_class ? hint.res_class : "");
+        name = from_utf8(hint.res_class ? hint.res_class : "");
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
@@ -174,7 +262,7 @@ bool foreign_title(HWND hwnd, std::u16string& title) {
     auto l = lock();
     std::vector<unsigned char> data;
     if (read_property(hwnd, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, 65536, data)) {
-        title = utf8_to_text(std::string(data.begin(), data.end()));
+        title = from_utf8(std::string(data.begin(), data.end()));
         return true;
     }
     Atom type = 0;
@@ -191,7 +279,7 @@ bool foreign_title(HWND hwnd, std::u16string& title) {
             for (unsigned long i = 0; i < count; ++i)
                 title.push_back(raw[i]);  // Latin-1
         } else {
-            title = utf8_to_text(std::string(reinterpret_cast<char*>(raw), count));
+            title = from_utf8(std::string(reinterpret_cast<char*>(raw), count));
         }
     }
     if (raw)
@@ -249,62 +337,92 @@ DWORD foreign_thread_process(HWND hwnd, DWORD* pid) {
     return static_cast<DWORD>(t);
 }
 
-bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT& result, DWORD announced_bytes,
-                   int timeout_ms) {
-    result = 0;
-    if (data.cbData > copydata_max_bytes || (data.cbData && !data.lpData))
-        return false;
-    std::lock_guard<std::mutex> one_at_a_time(send_mutex());
-    std::uint32_t serial = 0;
-    {
-        auto l = lock();
-        if (!available())
-            return false;
-        serial = ++next_serial;
-        waiting_serial = serial;
-        std::vector<unsigned char> bytes(4 + data.cbData);
-        std::memcpy(bytes.data(), &serial, 4);
-        if (data.cbData)
-            std::memcpy(bytes.data() + 4, data.lpData, data.cbData);
-        trap_errors();
-        XChangeProperty(dpy(), ipc_window(), atom("_ORVANE_COPYDATA_PAYLOAD"), atom("_ORVANE_BYTES"), 8,
-                        PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
-        send_client_message(hwnd, atom("_ORVANE_COPYDATA"), static_cast<long>(serial), static_cast<long>(ipc_window()),
-                            static_cast<long>(static_cast<std::uint32_t>(wparam)),
-                            static_cast<long>(static_cast<std::uint32_t>(data.dwData)),
-                            static_cast<long>(announced_bytes));
-        if (!trapped_ok())
-            return false;
-    }
-    DWORD start = tick_now();
-    bool answered = false, accepted = false;
+namespace {
+
+struct Answer {
+    enum Kind { ACCEPTED, REFUSED, GONE, NONE } kind;
+    LRESULT result;
+};
+
+// Waits for the answer to a send, handling what this thread is sent meanwhile. A receiver that
+// ended answers no more: after one more pass for an answer that came before it went, the wait
+// ends without the time running out.
+Answer wait_for_answer(HWND hwnd, const SendId& id, int timeout_ms) {
+    const DWORD start = GetTickCount();
+    DWORD last_check = start;
+    bool gone = false;
     for (;;) {
         pump();
         process_sent();
         {
             auto l = lock();
-            auto it = acks().find(serial);
-            if (it != acks().end()) {
-                answered = true;
-                accepted = it->second.accepted;
-                result = it->second.result;
-                acks().erase(it);
-            }
+            auto it = acks().find(id);
+            if (it != acks().end())
+                return Answer{it->second.accepted ? Answer::ACCEPTED : Answer::REFUSED, it->second.result};
         }
-        int left = timeout_ms - static_cast<int>(tick_now() - start);
-        if (answered || left <= 0)
-            break;
+        if (gone)
+            return Answer{Answer::GONE, 0};
+        const DWORD now = GetTickCount();
+        if (now - last_check >= 200) {
+            last_check = now;
+            gone = !foreign_exists(hwnd);
+            if (gone)
+                continue;
+        }
+        const int left = timeout_ms - static_cast<int>(now - start);
+        if (left <= 0)
+            return Answer{Answer::NONE, 0};
         pollfd fd{connection_fd(), POLLIN, 0};
         ::poll(&fd, 1, std::min(left, 50));
     }
+}
+
+}  // namespace
+
+bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT& result, DWORD announced_bytes,
+                   int timeout_ms) {
+    result = 0;
+    if (data.cbData > COPYDATA_MAX_BYTES) {
+        std::fprintf(stderr, "WM_COPYDATA to window %u refused: %u bytes are over the limit of %u\n", hwnd, data.cbData,
+                     COPYDATA_MAX_BYTES);
+        return false;
+    }
+    if (data.cbData && !data.lpData)
+        return false;
+    PayloadHeader header;
+    int slot = -1;
+    {
+        auto l = lock();
+        if (!available())
+            return false;
+        slot = take_slot();
+        if (slot < 0) {
+            std::fprintf(stderr, "WM_COPYDATA to window %u refused: %d sends under way\n", hwnd, PAYLOAD_SLOTS);
+            return false;
+        }
+        header = PayloadHeader{next_send_id(), static_cast<std::uint32_t>(wparam),
+                               static_cast<std::uint32_t>(data.dwData), announced_bytes};
+        waiting().insert(header.id);
+        if (!announce(hwnd, slot_atom(slot), header, data)) {
+            waiting().erase(header.id);
+            XDeleteProperty(dpy(), ipc_window(), slot_atom(slot));
+            slot_busy()[slot] = false;
+            return false;
+        }
+    }
+    const Answer answer = wait_for_answer(hwnd, header.id, timeout_ms);
     auto l = lock();
-    waiting_serial = 0;
-    acks().clear();
-    XDeleteProperty(dpy(), ipc_window(), atom("_ORVANE_COPYDATA_PAYLOAD"));
+    waiting().erase(header.id);
+    acks().erase(header.id);
+    XDeleteProperty(dpy(), ipc_window(), slot_atom(slot));
     XFlush(dpy());
-    if (!answered)
+    slot_busy()[slot] = false;
+    if (answer.kind == Answer::GONE)
+        std::fprintf(stderr, "WM_COPYDATA to window %u: the window is gone\n", hwnd);
+    else if (answer.kind == Answer::NONE)
         std::fprintf(stderr, "WM_COPYDATA to window %u: no answer within %d ms\n", hwnd, timeout_ms);
-    return answered && accepted;
+    result = answer.result;
+    return answer.kind == Answer::ACCEPTED;
 }
 
 bool post_foreign(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -392,47 +510,47 @@ HWND foreground_window() {
 
 bool handle_client_message(void* event) {
     auto& e = *static_cast<XClientMessageEvent*>(event);
+    if (e.format != 32)
+        return e.message_type == atom("_ORVANE_COPYDATA_ACK") || e.message_type == atom("_ORVANE_COPYDATA");
     if (e.message_type == atom("_ORVANE_COPYDATA_ACK")) {
-        auto serial = static_cast<std::uint32_t>(e.data.l[0]);
-        if (serial == waiting_serial)
-            acks()[serial] = Ack{e.data.l[1] != 0, static_cast<LRESULT>(e.data.l[2])};
+        const SendId id = id_from(e.data.l);
+        if (waiting().count(id))
+            acks()[id] = Ack{e.data.l[3] != 0, static_cast<LRESULT>(e.data.l[4])};
         return true;
     }
     if (e.message_type != atom("_ORVANE_COPYDATA"))
         return false;
-    auto serial = static_cast<std::uint32_t>(e.data.l[0]);
-    auto sender = static_cast<::Window>(e.data.l[1]);
-    auto wparam = static_cast<WPARAM>(static_cast<std::uint32_t>(e.data.l[2]));
-    auto dw_data = static_cast<ULONG_PTR>(static_cast<std::uint32_t>(e.data.l[3]));
-    auto bytes = static_cast<DWORD>(static_cast<std::uint32_t>(e.data.l[4]));
+    const SendId id = id_from(e.data.l);
+    auto sender = static_cast<::Window>(e.data.l[3]);
+    auto property = static_cast<Atom>(e.data.l[4]);
     HWND hwnd = static_cast<HWND>(e.window);
     Window* w = find_window(hwnd);
     if (!w) {
-        send_client_message(sender, atom("_ORVANE_COPYDATA_ACK"), static_cast<long>(serial), 0, 0, 0, 0);
+        answer(sender, id, false, 0);
         return true;
     }
     auto item = std::make_shared<SentMessage>();
     item->hwnd = hwnd;
     item->run = [=] {
+        PayloadHeader header;
         std::vector<unsigned char> payload;
         bool ok = false;
         {
             auto l = lock();
-            ok = read_payload(sender, serial, bytes, payload);
+            ok = read_payload(sender, property, id, header, payload);
         }
         LRESULT result = 0;
         if (ok) {
-            COPYDATASTRUCT cds{dw_data, bytes, payload.empty() ? nullptr : payload.data()};
-            result = call_proc(hwnd, WM_COPYDATA, wparam, reinterpret_cast<LPARAM>(&cds));
+            COPYDATASTRUCT cds{header.data_kind, header.bytes, payload.empty() ? nullptr : payload.data()};
+            result = call_proc(hwnd, WM_COPYDATA, header.wparam, reinterpret_cast<LPARAM>(&cds));
         } else {
-            std::fprintf(stderr, "WM_COPYDATA from window %lu refused: missing, odd or short payload of %u bytes\n",
-                         sender, bytes);
+            std::fprintf(stderr,
+                         "WM_COPYDATA from window %lu refused: payload missing, of another send, odd, too long "
+                         "or short\n",
+                         sender);
         }
         auto l = lock();
-        trap_errors();
-        send_client_message(sender, atom("_ORVANE_COPYDATA_ACK"), static_cast<long>(serial), ok ? 1 : 0,
-                            static_cast<long>(result), 0, 0);
-        trapped_ok();
+        answer(sender, id, ok, result);
         return result;
     };
     queue_sent(w->thread, item);

@@ -8,11 +8,6 @@
 
 namespace wm::x11 {
 
-// How long a sender waits for the receiver of WM_COPYDATA.
-constexpr int copydata_timeout_ms = 5000;
-// Largest payload a sender hands over.
-constexpr DWORD copydata_max_bytes = 1u << 20;
-
 // Top-level windows of every client, topmost first.
 std::vector<HWND> top_level_windows();
 
@@ -29,7 +24,7 @@ DWORD foreign_thread_process(HWND hwnd, DWORD* pid);
 // window refused it, is gone or did not answer in time; result holds the procedure's answer.
 // announced_bytes is the size told to the receiver (tests tell more than the payload holds).
 bool send_copydata(HWND hwnd, WPARAM wparam, const COPYDATASTRUCT& data, LRESULT& result, DWORD announced_bytes,
-                   int timeout_ms = copydata_timeout_ms);
+                   int timeout_ms);
 // Posts a message to another process's window: WM_CLOSE through the close protocol, application
 // messages (WM_USER and above) as they are; other system messages are refused (they may carry
 // pointers).

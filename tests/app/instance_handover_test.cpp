@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/registry.h"
 #include "framework/app/application.h"
 #include "mutex_probe.h"
 #include "platform/window.h"
@@ -117,6 +122,29 @@ TEST_F(InstanceHandOver, TheMutexIsHeldFromTheOpenToTheCloseBracket) {
     EXPECT_TRUE(mutex_free_for_others(u"FacetorClass_HandTest"));
     Application::show_running_instance_close_bracket();  // nothing held: does nothing
     EXPECT_TRUE(mutex_free_for_others(u"FacetorClass_HandTest"));
+}
+
+// A line too long to travel between processes is refused with a log line; the instance runs on,
+// so the start still ends.
+TEST_F(InstanceHandOver, ALineOverTheLimitIsRefusedWithALogLine) {
+    constexpr char16_t ORVANE_KEY[] = u"HKEY_CURRENT_USER\\Software\\Orvane";
+    ASSERT_TRUE(registry_set_dword(ORVANE_KEY, u"Log", 1));
+    ASSERT_NE(make_window(u"FacetorClass_HandTest", u"HandTest"), 0u);
+    const std::u16string line(COPYDATA_MAX_BYTES / 2 + 1, u'x');
+    EXPECT_TRUE(Application::show_running_instance_open_bracket(line, u"HandTest"));
+    EXPECT_TRUE(received.empty());
+    Application::show_running_instance_close_bracket();
+    EXPECT_TRUE(Application::show_running_instance_open_bracket(line.substr(1), u"HandTest"));
+    EXPECT_EQ(received.size(), 1u) << "a line at the limit travels";
+    registry_set_dword(ORVANE_KEY, u"Log", 0);
+    log() << "";
+    std::ifstream in(device_.host_path(u"\\Temp\\" + expand_path(u"%app_name%.txt")), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += bytes[i];
+    EXPECT_NE(text.find("Application::EnumProc command line refused: 1048578 bytes are over the limit of 1048576\n"),
+              std::string::npos);
 }
 
 }  // namespace

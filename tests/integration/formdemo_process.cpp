@@ -4,19 +4,8 @@
 #include <fstream>
 #include <random>
 
+#include "demo_record.h"
 #include "x11_session.h"
-
-namespace {
-
-// The text as one single-quoted shell word.
-std::string shell_word(const std::string& text) {
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-}  // namespace
 
 DemoProcesses::DemoProcesses(const std::string& name) {
     std::random_device random;

@@ -1,5 +1,6 @@
 #include "x11_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -157,16 +158,51 @@ void X11Session::focus(unsigned long window) {
 }
 
 void X11Session::request_close(unsigned long window) {
+    send_client_message(window, "WM_PROTOCOLS", 32,
+                        {static_cast<long>(atom("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0});
+}
+
+unsigned long X11Session::atom(const std::string& name) { return XInternAtom(dpy(display_), name.c_str(), False); }
+
+void X11Session::send_client_message(unsigned long window, const std::string& type, int format, const long (&data)[5]) {
     Display* d = dpy(display_);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.message_type = atom(type);
+    event.xclient.format = format;
+    for (int i = 0; i < 5; ++i)
+        event.xclient.data.l[i] = data[i];
     XSendEvent(d, window, False, NoEventMask, &event);
     XSync(d, False);
+}
+
+void X11Session::set_property(unsigned long window, const std::string& name, const std::string& type,
+                              const std::vector<unsigned char>& bytes) {
+    XChangeProperty(dpy(display_), window, atom(name), atom(type), 8, PropModeReplace, bytes.data(),
+                    static_cast<int>(bytes.size()));
+    XSync(dpy(display_), False);
+}
+
+unsigned long X11Session::create_window() {
+    Display* d = dpy(display_);
+    return XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+}
+
+int X11Session::pid_of(unsigned long window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int pid = 0;
+    if (XGetWindowProperty(dpy(display_), window, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 1)
+            pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
 }
 
 void X11Session::sync() { XSync(dpy(display_), False); }

@@ -36,6 +36,16 @@ public:
     void request_close(unsigned long window);
     void sync();
 
+    // The process that owns a window, as its _NET_WM_PID tells; 0 when it does not tell.
+    int pid_of(unsigned long window);
+    // Raw X messages and properties, as any client may send them.
+    unsigned long atom(const std::string& name);
+    void send_client_message(unsigned long window, const std::string& type, int format, const long (&data)[5]);
+    void set_property(unsigned long window, const std::string& name, const std::string& type,
+                      const std::vector<unsigned char>& bytes);
+    // An unmapped window of this session, destroyed with it.
+    unsigned long create_window();
+
 private:
     void* display_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "platform/device.h"
+#include "platform/device_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,93 @@ TEST(Registry, ManyProcessesWriteAtOnce) {
     }
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(run_child("reg-get Software\\Orvane\\Busy Value" + std::to_string(i)), i + 10);
+}
+
+DWORD read_dword(HKEY key, const char16_t* name) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS
+               ? value
+               : 99;
+}
+
+// Reads are answered from memory while nothing changed; whatever another writer commits (a
+// program of the device, or SQLite itself on the file) is seen by the very next call.
+TEST(Registry, AChangeByAnotherWriterIsSeenByTheNextRead) {
+    TempDevice device;
+    install_child(device);
+    TestKey key(u"Software\\Orvane");
+    ASSERT_EQ(set_dword(key.key, u"Log", 1), ERROR_SUCCESS);
+    const std::string path = device.root() + "/.system/registry.db";
+    const auto sql = [&](const char* statement) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+        EXPECT_EQ(sqlite3_exec(other, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(other);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        DWORD seen;
+    } cases[] = {
+        {"a program sets it", [] { EXPECT_EQ(run_child("reg-set Software\\Orvane Log 7"), 0); }, 7},
+        {"the same again", [] { EXPECT_EQ(run_child("reg-set Software\\Orvane Log 7"), 0); }, 7},
+        {"another program sets it back", [] { EXPECT_EQ(run_child("reg-set Software\\Orvane Log 0"), 0); }, 0},
+        {"SQLite changes the data", [&] { sql("UPDATE vals SET data = x'05000000' WHERE folded = 'log'"); }, 5},
+        {"SQLite deletes it", [&] { sql("DELETE FROM vals WHERE folded = 'log'"); }, 99},
+        {"a program creates it", [] { EXPECT_EQ(run_child("reg-set Software\\Orvane Log 3"), 0); }, 3},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            read_dword(key.key, u"Log");  // warm: answered from memory
+        c.change();
+        EXPECT_EQ(read_dword(key.key, u"Log"), c.seen) << c.what;
+        EXPECT_EQ(read_dword(key.key, u"log"), c.seen) << c.what;
+    }
+    // Values too large to keep in memory are read whole each time.
+    ASSERT_EQ(RegSetValueExW(key.key, u"Large", 0, REG_BINARY, std::vector<BYTE>(10000, 0x41).data(), 10000),
+              ERROR_SUCCESS);
+    const auto read_large = [&] {
+        std::vector<BYTE> data(10000, 0xEE);
+        DWORD size = 10000;
+        EXPECT_EQ(RegQueryValueExW(key.key, u"Large", nullptr, nullptr, data.data(), &size), ERROR_SUCCESS);
+        return data;
+    };
+    EXPECT_EQ(read_large(), std::vector<BYTE>(10000, 0x41));
+    EXPECT_EQ(read_large(), std::vector<BYTE>(10000, 0x41));
+    sql("UPDATE vals SET data = zeroblob(10000) WHERE folded = 'large'");
+    EXPECT_EQ(read_large(), std::vector<BYTE>(10000, 0));
+    sql("DELETE FROM keys WHERE folded = 'orvane'");
+    EXPECT_EQ(set_dword(key.key, u"Log", 1), static_cast<LONG>(ERROR_KEY_DELETED));
+    HKEY reopened = 0;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvane", 0, KEY_READ, &reopened), ERROR_FILE_NOT_FOUND);
+}
+
+// A key that cannot be looked at is not a deleted key: with the table of keys gone from the
+// database, calls on an open handle report the database unreadable, and work again once it is
+// back.
+TEST(Registry, AKeyThatCannotBeReadIsNotReportedDeleted) {
+    TempDevice device;
+    TestKey key(u"Software\\Orvane");
+    ASSERT_EQ(set_dword(key.key, u"Log", 1), ERROR_SUCCESS);
+    const auto sql = [&](const char* statement) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((device.root() + "/.system/registry.db").c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(other);
+    };
+    sql("ALTER TABLE keys RENAME TO hidden");
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key.key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              static_cast<LONG>(ERROR_CANTREAD));
+    EXPECT_EQ(set_dword(key.key, u"Log", 3), static_cast<LONG>(ERROR_CANTREAD));
+    HKEY opened = 0;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvane", 0, KEY_READ, &opened),
+              static_cast<LONG>(ERROR_CANTREAD));
+    sql("ALTER TABLE hidden RENAME TO keys");
+    EXPECT_EQ(read_dword(key.key, u"Log"), 1u);
 }
 
 TEST(Registry, AnUnreadableDatabaseIsReportedAndKept) {

@@ -51,6 +51,23 @@ TEST(WindowClasses, RegistrationIsUniqueCaseInsensitiveAndHeldByWindows) {
     EXPECT_EQ(RegisterClassW(&no_proc), 0);
 }
 
+// Class names fold case by the platform's one case fold, beyond ASCII too.
+TEST(WindowClasses, NamesMatchWithoutCaseInEveryScript) {
+    const char16_t* registered[] = {u"\u00C4pfelKlasse", u"\u0394\u03AD\u03BB\u03C4\u03B1",
+                                    u"\u041A\u043B\u0430\u0441\u0441"};
+    const char16_t* asked[] = {u"\u00E4PFELklasse", u"\u03B4\u0388\u039B\u03A4\u0391",
+                               u"\u043A\u041B\u0410\u0421\u0421"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(register_class(registered[i], DefWindowProcW), 0);
+        EXPECT_EQ(register_class(asked[i], DefWindowProcW), 0) << i;
+        HWND w = CreateWindowExW(0, asked[i], u"t", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+        EXPECT_NE(w, 0u) << i;
+        EXPECT_EQ(FindWindowW(asked[i], nullptr), w) << i;
+        DestroyWindow(w);
+        EXPECT_TRUE(UnregisterClassW(asked[i], 0)) << i;
+    }
+}
+
 TEST(WindowClasses, ClassNameIsTruncatedToTheBuffer) {
     register_class(u"FacetorClass_BrisavelWithAVeryLongSuffixBeyond", DefWindowProcW);
     HWND w =

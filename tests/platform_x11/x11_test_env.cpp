@@ -1,5 +1,7 @@
 #include "x11_test_env.h"
 
+#include "platform/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,42 +32,9 @@ std::atomic<int> peer_counter{0};
 
 DWORD this_process() { return static_cast<DWORD>(std::stoul(fs::read_symlink("/proc/self").string())); }
 
-std::u16string widen(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)));
-            i += 2;
-        } else if (i + 2 < s.size()) {
-            out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
+std::u16string widen(const std::string& s) { return from_utf8(s); }
 
-std::string narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
+std::string narrow(const std::u16string& s) { return to_utf8(s); }
 
 Peer::Peer(const std::vector<std::string>& args) {
     file_ = (fs::temp_directory_path() /

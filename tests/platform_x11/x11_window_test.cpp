@@ -7,8 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace x11_test;
@@ -590,4 +600,193 @@ TEST(X11Windows, ShownAgainBeforeTheServerReportsTheHideStaysOnTheScreen) {
         EXPECT_TRUE(window_is_mapped(w)) << c.away << " then " << c.back;
         DestroyWindow(w);
     }
+}
+
+namespace {
+
+// Ends the test program when a call under test never returns (a deadlock), so that the failure
+// shows at once instead of when the test command's time runs out.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds)
+        : thread_([this, seconds] {
+              std::unique_lock l(mutex_);
+              if (!done_cv_.wait_for(l, std::chrono::seconds(seconds), [this] { return done_; })) {
+                  std::fprintf(stderr, "watchdog: the call under test did not return in %d s\n", seconds);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard l(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+HWND nested_target = 0;
+LRESULT nested_answer = 0;
+
+// Takes WM_COPYDATA by sending the same bytes on to another process first.
+LRESULT forwarding_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_COPYDATA)
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    COPYDATASTRUCT on = *reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    nested_answer = SendMessageW(nested_target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&on));
+    return 77;
+}
+
+int copydata_lines(Peer& peer) {
+    int n = 0;
+    for (const auto& l : peer.lines())
+        n += l.rfind("copydata", 0) == 0;
+    return n;
+}
+
+bool process_gone(const std::string& pid) { return ::kill(static_cast<pid_t>(std::stoi(pid)), 0) != 0; }
+
+}  // namespace
+
+// This process sends to a relay, whose procedure sends back to a window here while the first
+// send waits; that window's procedure sends to a third process from inside the wait.
+TEST(X11CopyData, AProcedureMaySendToAnotherProcessWhileItsSenderWaits) {
+    Peer target({"window", "NestTarget", "target"});
+    Peer relay({"relay", "NestRelay"});
+    nested_target = peer_window(target);
+    HWND relay_window = peer_window(relay);
+    ASSERT_NE(nested_target, 0u);
+    ASSERT_NE(relay_window, 0u);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = forwarding_proc;
+    wc.lpszClassName = u"NestOrigin";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND origin = CreateWindowExW(0, u"NestOrigin", u"origin", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    ASSERT_NE(origin, 0u);
+    const std::u16string text = u"nested";
+    COPYDATASTRUCT cds{0, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
+    LRESULT answer = 0;
+    {
+        Watchdog watchdog(30);
+        answer = SendMessageW(relay_window, WM_COPYDATA, origin, reinterpret_cast<LPARAM>(&cds));
+    }
+    EXPECT_EQ(answer, 1234);
+    EXPECT_EQ(nested_answer, 1234);
+    EXPECT_TRUE(relay.has_line("relayed 77"));
+    EXPECT_TRUE(target.has_line("copydata 0 0 " + hex_of(text)));
+    DestroyWindow(origin);
+    PostMessageW(relay_window, WM_CLOSE, 0, 0);
+    PostMessageW(nested_target, WM_CLOSE, 0, 0);
+    relay.wait_for("exit");
+    target.wait_for("exit");
+}
+
+// X hands a client slot that was given up to the next client, with the same window ids: the
+// announcement of a sender that gave up and ended must not be matched with the payload of the
+// next sender that got its IPC window's id.
+TEST(X11CopyData, AStaleAnnouncementIsNotMatchedWithALaterSendersPayload) {
+    Peer receiver({"sleepy", "StalePeer", "5"});
+    ASSERT_NE(peer_window(receiver), 0u);
+    Peer first({"send", "StalePeer", "abcd", "1000"});
+    EXPECT_EQ(first.wait_for("sent", 10000), "0 0") << "the receiver sleeps: the first send is not answered";
+    const std::string first_pid = first.wait_for("pid");
+    ASSERT_TRUE(pump_until([&] { return process_gone(first_pid); }));
+    pump_for(200);  // the server takes the ended client's slot back
+    Peer second({"send", "StalePeer", "lockoff", "15000"});
+    EXPECT_EQ(second.wait_for("sent", 20000), "1 1234");
+    EXPECT_EQ(receiver.wait_for("awake", 1000), "-");
+    EXPECT_FALSE(receiver.has_line("copydata 0 0 " + hex_of(u"lock"))) << "a stale announcement took another's bytes";
+    EXPECT_TRUE(receiver.has_line("copydata 0 0 " + hex_of(u"lockoff")));
+    EXPECT_EQ(copydata_lines(receiver), 1);
+    PostMessageW(FindWindowW(u"StalePeer", nullptr), WM_CLOSE, 0, 0);
+    receiver.wait_for("exit");
+}
+
+TEST(X11CopyData, ASendEndsWhenItsReceiverGoes) {
+    Peer peer({"hung", "GoingPeer"});
+    HWND h = peer_window(peer);
+    ASSERT_NE(h, 0u);
+    const std::string pid = peer.wait_for("pid");
+    ASSERT_FALSE(pid.empty());
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL);
+    });
+    const char16_t text[] = u"x";
+    COPYDATASTRUCT cds{0, 2, const_cast<char16_t*>(text)};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "waited for a window that is gone";
+    killer.join();
+}
+
+TEST(X11CopyData, SendsReportWhetherTheWindowTookTheMessage) {
+    Peer peer({"window", "TimeoutPeer", "took"});
+    HWND h = peer_window(peer);
+    ASSERT_NE(h, 0u);
+    const std::u16string text = u"took";
+    COPYDATASTRUCT cds{0, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &result), 0);
+    EXPECT_EQ(result, 1234u);
+    std::u16string too_long(COPYDATA_MAX_BYTES / 2 + 1, u'x');
+    COPYDATASTRUCT big{0, COPYDATA_MAX_BYTES + 2, too_long.data()};
+    EXPECT_EQ(SendMessageTimeoutW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&big), SMTO_NORMAL, 5000, &result), 0);
+    EXPECT_EQ(copydata_lines(peer), 1) << "a payload over the limit never reaches the window";
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    peer.wait_for("exit");
+    EXPECT_EQ(SendMessageTimeoutW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &result), 0);
+}
+
+// Titles of other clients' windows are bytes of any client's making: they decode by the checked
+// decoder, so that an overlong form, an encoded surrogate or a truncated sequence never turns into
+// a character of its own.
+TEST(X11Windows, OtherClientsTitlesDecodeOnlyWellFormedUtf8) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    char name[] = "RawTitle";
+    XClassHint hint{name, name};
+    XSetClassHint(d, w, &hint);
+    struct Case {
+        std::string bytes;
+        std::u16string decoded;  // empty: "a", then only U+FFFD, then "z"
+    };
+    const Case cases[] = {
+        {"a\xC3\xA9z", u"a\u00E9z"},
+        {"a\xF0\x9F\x98\x80z", u"a\U0001F600z"},
+        {"a\xC0\xAFz", u""},          // overlong '/'
+        {"a\xE0\x80\xAFz", u""},      // overlong '/' in three bytes
+        {"a\xED\xA0\x80z", u""},      // an encoded surrogate
+        {"a\xF4\x90\x80\x80z", u""},  // above U+10FFFF
+        {"a\xE2\x82z", u""},          // truncated
+        {"a\x80z", u""},              // a lone continuation byte
+    };
+    for (const Case& c : cases) {
+        XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                        static_cast<int>(c.bytes.size()));
+        XSync(d, False);
+        WCHAR title[64] = {};
+        const int n = GetWindowTextW(static_cast<HWND>(w), title, 64);
+        const std::u16string got(title, static_cast<std::size_t>(std::max(n, 0)));
+        if (!c.decoded.empty()) {
+            EXPECT_EQ(got, c.decoded) << c.bytes;
+            continue;
+        }
+        ASSERT_GE(got.size(), 3u) << c.bytes;
+        EXPECT_EQ(got.front(), u'a');
+        EXPECT_EQ(got.back(), u'z');
+        for (std::size_t i = 1; i + 1 < got.size(); ++i)
+            EXPECT_EQ(got[i], u'\uFFFD') << c.bytes << " at " << i;
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/journal_hook.h"
 #include "platform/kernel.h"
 #include "platform/window.h"

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
+
 using Arguments = std::vector<std::string>;
 
 // Exit codes: 0 done, 1 the thing asked for does not exist or failed, 2 a usage error.
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
 
 // One verb: "devicectl <name> ...". run gets the arguments after the name.
 struct Verb {
@@ -19,3 +21,8 @@ struct Verb {
 
 // Writes "devicectl: <message>" on stderr and returns code.
 int fail(int code, const std::string& message);
+
+// The text of every error the device registry answers with.
+std::string registry_error_text(LONG error);
+// fail(EXIT_FAILED, "<what>: <the error's text>").
+int registry_failed(const std::string& what, LONG error);

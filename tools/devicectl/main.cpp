@@ -6,20 +6,26 @@
 #include <iostream>
 
 #include "platform/device.h"
+#include "platform/utf8.h"
 #include "tools/devicectl/console.h"
+#include "tools/devicectl/phone_verbs.h"
 #include "tools/devicectl/registry_verb.h"
 #include "tools/devicectl/screen_verb.h"
 
 namespace {
 
-const Verb* const kVerbs[] = {&kRegistryVerb, &kScreenVerb};
+bool is_utf8(const std::string& text) { return to_utf8(from_utf8(text)) == text; }
+
+const Verb* const VERBS[] = {&REGISTRY_VERB, &SCREEN_VERB,     &STATUS_VERB,    &POWER_VERB,   &MEMORY_VERB,
+                             &PHONE_VERB,    &CONNECTION_VERB, &BLUETOOTH_VERB, &UNREAD_VERB,  &SOUND_VERB,
+                             &VERSION_VERB,  &STORE_VERB,      &LINE_VERB,      &LAUNCHES_VERB};
 
 int usage() {
     std::cerr << "usage: devicectl [--root DIR] <verb> ...\n";
-    for (const Verb* verb : kVerbs)
+    for (const Verb* verb : VERBS)
         std::cerr << verb->usage;
     std::cerr << "The device root is DIR, else $ORVANE_DEVICE_ROOT.\n";
-    return kExitUsage;
+    return EXIT_USAGE;
 }
 
 }  // namespace
@@ -45,14 +51,24 @@ int main(int argc, char** argv) {
     if (arguments.empty() || arguments.front() == "--help" || arguments.front() == "help")
         return usage();
     if (root.empty())
-        return fail(kExitUsage, "no device: give --root DIR or set ORVANE_DEVICE_ROOT");
+        return fail(EXIT_USAGE, "no device: give --root DIR or set ORVANE_DEVICE_ROOT");
     std::error_code error;
     if (!std::filesystem::is_directory(root, error))
-        return fail(kExitFailed, "the device root '" + root + "' is not a folder");
+        return fail(EXIT_FAILED, "the device root '" + root + "' is not a folder");
+    // A device holds its platform state in .system: a folder without it is a mistyped root, and
+    // nothing is written there.
+    if (!std::filesystem::is_directory(std::filesystem::path(root) / ".system", error))
+        return fail(EXIT_FAILED, "'" + root + "' is not a device: it has no .system folder");
+    // Names and texts are stored as UTF-16: bytes that are not UTF-8 would all become U+FFFD, so
+    // that different arguments named one key.
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (!is_utf8(arguments[i]))
+            return fail(EXIT_USAGE,
+                        "word " + std::to_string(i) + " after '" + arguments.front() + "' is not valid UTF-8");
     device_set_root(root);
-    for (const Verb* verb : kVerbs)
+    for (const Verb* verb : VERBS)
         if (arguments.front() == verb->name)
             return verb->run(Arguments(arguments.begin() + 1, arguments.end()));
-    fail(kExitUsage, "unknown verb '" + arguments.front() + "'");
+    fail(EXIT_USAGE, "unknown verb '" + arguments.front() + "'");
     return usage();
 }

@@ -2,4 +2,4 @@
 // "devicectl reg get|set|delete|list": the device registry.
 #include "tools/devicectl/console.h"
 
-extern const Verb kRegistryVerb;
+extern const Verb REGISTRY_VERB;

@@ -2,4 +2,4 @@
 // "devicectl screen [WIDTH HEIGHT [DPI [ORIENTATION]]]": the device screen.
 #include "tools/devicectl/console.h"
 
-extern const Verb kScreenVerb;
+extern const Verb SCREEN_VERB;

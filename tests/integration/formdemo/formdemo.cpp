@@ -41,31 +41,17 @@
 #include "platform/display_kit.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
+#include "tests/integration/demo_record.h"
 
 namespace {
 
 constexpr int EXIT_HANDED_OVER = 10;
 
-std::string env(const char* name, const std::string& fallback = {}) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : fallback;
-}
+std::string env(const char* name, const std::string& fallback = {}) { return demo_env(name, fallback); }
 
-class Record {
+class Record : public DemoRecord {
 public:
-    Record() {
-        const std::string path = env("ORV_FORMDEMO_RECORD");
-        if (!path.empty())
-            file_.open(path, std::ios::app);
-    }
-    void line(const std::string& text) {
-        std::ostream& out = file_.is_open() ? static_cast<std::ostream&>(file_) : std::cout;
-        out << text << "\n";
-        out.flush();
-    }
-
-private:
-    std::ofstream file_;
+    Record() : DemoRecord("ORV_FORMDEMO_RECORD") {}
 };
 
 // The skin's form, with a mark where the stylus went down and the name of the last key.

@@ -1,0 +1,158 @@
+// The phone's own programs on this device (dialler, messaging, calendar, synchronisation, camera,
+// browser, Parlet): one program installed under each name. At start it appends one line to
+// \Temp\launches.log, "<local time>\t<pid>\t<device path>\t<command line>\n" with the command line
+// escaped (\\, \t, \n, \r, \xHH), written at once so that programs starting together never mix
+// their lines. Then it shows a window titled with its base name that draws its command line, and
+// ends on WM_CLOSE. HKEY_LOCAL_MACHINE\Software\Orvane\Device\Programs\<file name> may set the
+// window's "Class" (default the base name) and "IgnoreClose" (a DWORD; non-zero keeps it open).
+// Without a display it records its start and ends.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/device.h"
+#include "platform/device_state.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/utf8.h"
+#include "platform/window.h"
+
+namespace {
+
+std::u16string g_command_line;
+bool g_ignore_close = false;
+
+std::u16string file_part(const std::u16string& path) {
+    const std::size_t separator = path.find_last_of(u"\\/");
+    return separator == std::u16string::npos ? path : path.substr(separator + 1);
+}
+
+std::u16string base_part(const std::u16string& path) {
+    const std::u16string file = file_part(path);
+    const std::size_t dot = file.rfind(u'.');
+    return dot == std::u16string::npos ? file : file.substr(0, dot);
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '\\')
+            out += "\\\\";
+        else if (ch == '\t')
+            out += "\\t";
+        else if (ch == '\n')
+            out += "\\n";
+        else if (ch == '\r')
+            out += "\\r";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            out += code;
+        } else
+            out += ch;
+    }
+    return out;
+}
+
+void record_start(const std::u16string& device_path) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char time[64];
+    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond, now.wMilliseconds);
+    const std::string line = std::string(time) + '\t' + std::to_string(GetCurrentProcessId()) + '\t' +
+                             to_utf8(device_path) + '\t' + escaped(to_utf8(g_command_line)) + '\n';
+    CreateDirectoryW(u"\\Temp", nullptr);
+    std::FILE* log = std::fopen(device_to_host_path(u"\\Temp\\launches.log").c_str(), "ab");
+    if (!log)
+        return;
+    // One buffer larger than the line: the line reaches the file in one append.
+    std::setvbuf(log, nullptr, _IOFBF, line.size() + 1);
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
+}
+
+bool headless() {
+    const char* forced = std::getenv("ORVANE_HEADLESS");
+    const char* display = std::getenv("DISPLAY");
+    return (forced && std::string(forced) == "1") || !display || !*display;
+}
+
+// The command line in black on white, drawn off screen and copied into the window.
+void paint(HWND window) {
+    PAINTSTRUCT ps{};
+    const HDC dc = BeginPaint(window, &ps);
+    RECT area{};
+    GetClientRect(window, &area);
+    const BITMAPINFO info = bitfields_565_info(area.right, -area.bottom);
+    void* bits = nullptr;
+    const HDC memory = CreateCompatibleDC(dc);
+    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    if (memory && bitmap) {
+        const HGDIOBJ previous = SelectObject(memory, bitmap);
+        const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(memory, &area, white);
+        DeleteObject(white);
+        SetTextColor(memory, RGB(0, 0, 0));
+        SetBkMode(memory, TRANSPARENT);
+        RECT text = {area.left + 8, area.top + 8, area.right - 8, area.bottom - 8};
+        DrawTextW(memory, g_command_line.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK);
+        BitBlt(dc, 0, 0, area.right, area.bottom, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, previous);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (memory)
+        DeleteDC(memory);
+    EndPaint(window, &ps);
+}
+
+LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_PAINT: paint(window); return 0;
+    case WM_CLOSE:
+        if (!g_ignore_close)
+            DestroyWindow(window);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_command_line = argc > 1 ? from_utf8(argv[1]) : std::u16string();
+    const std::u16string device_path = device_module_path();
+    record_start(device_path);
+    if (headless())
+        return 0;
+    const std::u16string settings = std::u16string(DEVICE_STATE_KEY) + u"\\Programs\\" + file_part(device_path);
+    const std::u16string title = base_part(device_path);
+    std::u16string class_name = title;
+    state_get_string(HKEY_LOCAL_MACHINE, settings, u"Class", class_name);
+    DWORD ignore_close = 0;
+    state_get_dword(HKEY_LOCAL_MACHINE, settings, u"IgnoreClose", ignore_close);
+    g_ignore_close = ignore_close != 0;
+
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = procedure;
+    window_class.lpszClassName = class_name.c_str();
+    if (!RegisterClassW(&window_class))
+        return 1;
+    const HWND window =
+        CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, 0, nullptr);
+    if (!window)
+        return 1;
+    ShowWindow(window, SW_SHOW);
+    MSG message{};
+    while (GetMessageW(&message, 0, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}

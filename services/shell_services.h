@@ -1,0 +1,85 @@
+#pragma once
+// The one device-services object of the shell: it owns what the device services keep between
+// calls (telephony lines first, as its primary base) and carries the event bus on which the
+// screens, icons and the start-up controller post their requests and notices.
+#include <list>
+#include <map>
+#include <string>
+
+#include "foundation/singleton.h"
+#include "platform/types.h"
+#include "services/telephony.h"
+
+class ServiceListener;
+struct ServiceEvent;
+
+// The ring profile.
+enum SoundProfile : std::int32_t { SOUND_RING = 0, SOUND_VIBRATE = 1, SOUND_SILENT = 2 };
+
+// The listener list: the singleton part's own, so that it exists before and after every member.
+class ServiceBus {
+public:
+    void subscribe(ServiceListener* listener);
+    // Removes every occurrence; a listener removed while an event is delivered is not called again.
+    void unsubscribe(ServiceListener* listener);
+    // Every listener in subscription order, synchronously; a listener added meanwhile is reached
+    // in its turn, and a nested event reaches all listeners before this one goes on.
+    void notify_all(const ServiceEvent& event);
+    std::size_t listener_count() const;
+
+private:
+    std::list<ServiceListener*> listeners_;  // not owned; null marks a removal during delivery
+    int delivering_ = 0;
+};
+
+class ShellServices : public ServiceBus, public Singleton<ShellServices>, public Telephony {
+public:
+    explicit ShellServices(HINSTANCE instance);
+    ~ShellServices() override;
+    ShellServices(const ShellServices&) = delete;
+    ShellServices& operator=(const ShellServices&) = delete;
+
+    // Answers whether the line holds a call.
+    bool on_caller_id(TelephoneLine& line, const std::u16string& caller_id) override;
+
+    HINSTANCE instance_handle() const { return instance_handle_; }
+    HICON default_icon() const { return default_icon_; }
+
+    // Launchers. The call, e-mail and web page pause the frame loop first.
+    int make_call(const std::u16string& number);
+    void open_url(const std::u16string& url);
+    void send_email(const std::u16string& address);
+    void send_sms(const std::u16string& number);
+    bool run_program(const std::u16string& file, const std::u16string& parameters);
+
+    // Program paths: expanded and lower case; each answers true.
+    bool calendar_path(std::u16string& out) const;
+    bool activesync_path(std::u16string& out) const;
+    bool camera_path(std::u16string& out) const;
+    bool browser_path(std::u16string& out) const;
+
+    // Phone state, read afresh on every call.
+    double battery_level() const;
+    void memory_load(double& physical, double& virtual_memory) const;
+    bool bluetooth_on() const;
+    int unread_email_count() const;
+    int unread_sms_count() const;
+    std::u16string operator_name(const std::u16string& fallback) const;
+    bool network_connected() const;
+    bool desktop_connected() const;
+    double signal_strength() const;
+    SoundProfile sound_profile() const;
+    void set_sound_profile(std::int32_t profile);
+
+private:
+    // Members in construction order. The contacts source, the three catalogs, the icon cache
+    // and the shortcut-target cache take their places between the default icon and the module
+    // map with their issue; the icon cache file is read after the members are built and written
+    // first at exit.
+    HICON default_icon_ = 0;                                   // icon resource 130 of the module instance
+    std::map<std::u16string, HMODULE> control_panel_modules_;  // owned; 0 when loading failed
+    HINSTANCE instance_handle_;
+};
+
+// Missed calls, from the phone's state.
+int missed_call_count();
