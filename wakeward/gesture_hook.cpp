@@ -68,49 +68,33 @@ void send_code(BYTE code) {
 
 OutputStream& operator<<(OutputStream& out, Point p) { return out << p.x << " " << p.y; }
 
+// The legs of the close gesture: the direction of each along x and y (-1 left or up, +1 right or
+// down), and on which axis its turn into the next leg goes back.
+struct Leg {
+    int dx;
+    int dy;
+    bool turns_on_y;
+};
+constexpr Leg LEGS[CLOSE_LAST_PHASE] = {{-1, 1, true}, {-1, -1, false}, {1, -1, true}, {1, 1, false}};
+
+// Whether value lies from start in the direction (or at start).
+bool along(int value, int start, int direction) { return direction > 0 ? value >= start : value <= start; }
+
 // One block of the close gesture's legs: the point continues the leg, turns into the next one,
 // or drops the gesture.
 void close_leg(HookState& s, Point p) {
     const int before = s.close_phase;
-    Point* points = s.phase_points;
-    switch (before) {
-    case 1:
-        if (p.x <= points[1].x && p.y >= points[1].y) {
-            points[1] = p;
-        } else if (p.x <= points[1].x) {
-            s.close_phase = 2;
-            points[2] = points[1];
-        } else {
-            s.close_phase = 0;
-        }
-        break;
-    case 2:
-        if (p.x <= points[2].x && p.y <= points[2].y) {
-            points[2] = p;
-        } else if (p.y <= points[2].y) {
-            s.close_phase = 3;
-            points[3] = points[2];
-        } else {
-            s.close_phase = 0;
-        }
-        break;
-    case 3:
-        if (p.x >= points[3].x && p.y <= points[3].y) {
-            points[3] = p;
-        } else if (p.x >= points[3].x) {
-            s.close_phase = 4;
-            points[4] = points[3];
-        } else {
-            s.close_phase = 0;
-        }
-        break;
-    case 4:
-        if (p.x >= points[4].x && p.y >= points[4].y)
-            points[4] = p;
-        else
-            s.close_phase = 0;
-        break;
-    default: return;
+    const Leg& leg = LEGS[before - 1];
+    Point& end = s.phase_points[before];
+    const bool on_x = along(p.x, end.x, leg.dx);
+    const bool on_y = along(p.y, end.y, leg.dy);
+    if (on_x && on_y) {
+        end = p;
+    } else if (before < CLOSE_LAST_PHASE && (leg.turns_on_y ? on_x : on_y)) {
+        s.close_phase = before + 1;
+        s.phase_points[before + 1] = end;
+    } else {
+        s.close_phase = 0;
     }
     log() << "Touch close was " << before << " is " << s.close_phase << "\n";
 }

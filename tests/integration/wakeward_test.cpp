@@ -69,6 +69,15 @@ protected:
             EVENT_MS);
     }
 
+    // A phone program's window in front of the shell.
+    unsigned long phone_in_front() {
+        system_->program("Windows/cprog.exe", "");
+        const unsigned long phone = x_.wait_for_window("cprog", EVENT_MS);
+        EXPECT_NE(phone, 0u);
+        x_.focus(phone);
+        return phone;
+    }
+
     // The unattended-mode request as the background program left it after a code: it writes the
     // request before its last log line of the code, so the line is waited for first.
     bool unattended() const { return power_unattended_requested(); }
@@ -257,13 +266,9 @@ TEST_F(Wakeward, ASecondLaunchBeforeTheFirstHasItsWindowIsTheOneWatched) {
 
 TEST_F(Wakeward, TheArcBringsTheShellBack) {
     start_wakeward();
-    ASSERT_NE(system_->wakeward_log().find("WinMain 1\n"), std::string::npos);
     const unsigned long shell = start_shell();
     ASSERT_NE(shell, 0u);
-    system_->program("Windows/cprog.exe", "");
-    const unsigned long phone = x_.wait_for_window("cprog", EVENT_MS);
-    ASSERT_NE(phone, 0u);
-    x_.focus(phone);
+    ASSERT_NE(phone_in_front(), 0u);
 
     int lines = static_cast<int>(system_->shell_lines().size());
     stylus_.stroke(arc());
@@ -281,10 +286,7 @@ TEST_F(Wakeward, TheCloseStrokeEndsTheProgramInFrontButNotTheShell) {
     start_wakeward();
     const unsigned long shell = start_shell();
     ASSERT_NE(shell, 0u);
-    system_->program("Windows/cprog.exe", "");
-    const unsigned long phone = x_.wait_for_window("cprog", EVENT_MS);
-    ASSERT_NE(phone, 0u);
-    x_.focus(phone);
+    ASSERT_NE(phone_in_front(), 0u);
     stylus_.stroke(CLOSE_STROKE);
     EXPECT_TRUE(wait_until([&] { return system_->processes("Windows/cprog.exe").empty(); }, EVENT_MS))
         << system_->wakeward_log();

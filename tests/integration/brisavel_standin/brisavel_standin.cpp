@@ -48,6 +48,8 @@ void set_locked(HWND window, bool locked) {
     tell_queue(locked ? MESSAGE_RUNLOCKDONE : MESSAGE_RUNLOCKEXIT);
 }
 
+// The panel's color, drawn off screen and copied into the window (the window's context only shows
+// what is copied into it).
 void paint(HWND window) {
     PAINTSTRUCT ps{};
     const HDC dc = BeginPaint(window, &ps);
@@ -56,17 +58,16 @@ void paint(HWND window) {
     const BITMAPINFO info = bitfields_565_info(area.right, -area.bottom);
     void* bits = nullptr;
     const HDC memory = CreateCompatibleDC(dc);
-    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, 0, 0);
-    if (memory && bitmap) {
+    const HBITMAP bitmap = memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, 0, 0) : 0;
+    if (bitmap) {
         const HGDIOBJ previous = SelectObject(memory, bitmap);
         const HBRUSH brush = CreateSolidBrush(g_locked ? RGB(255, 0, 0) : RGB(0, 0, 255));
         FillRect(memory, &area, brush);
         DeleteObject(brush);
         BitBlt(dc, 0, 0, area.right, area.bottom, memory, 0, 0, SRCCOPY);
         SelectObject(memory, previous);
-    }
-    if (bitmap)
         DeleteObject(bitmap);
+    }
     if (memory)
         DeleteDC(memory);
     EndPaint(window, &ps);
