@@ -82,11 +82,24 @@ int WakewardSystem::wakeward(const std::string& command_line, bool background, c
     return exit_code(std::system(command.c_str()));
 }
 
-void WakewardSystem::shell(const std::string& command_line) { program(SHELL, command_line); }
+void WakewardSystem::wakewards_together(int count) {
+    // One shell starts them all, with nothing between two starts but the fork.
+    const std::string start = "timeout -s KILL " + std::to_string(PROGRAM_SECONDS) + " " +
+                              shell_word(root() + "/" + WAKEWARD) + " >/dev/null 2>&1 </dev/null &";
+    std::string loop;
+    for (int i = 0; i < count; ++i)
+        loop += start + " ";
+    std::system((environment() + "sh -c " + shell_word(loop)).c_str());
+}
 
-void WakewardSystem::program(const std::string& relative_path, const std::string& command_line) {
-    const std::string command = environment() + "timeout -s KILL " + std::to_string(PROGRAM_SECONDS) + " " +
-                                shell_word(root() + "/" + relative_path) + " " + shell_word(command_line) +
+void WakewardSystem::shell(const std::string& command_line, const std::string& variables) {
+    program(SHELL, command_line, variables);
+}
+
+void WakewardSystem::program(const std::string& relative_path, const std::string& command_line,
+                             const std::string& variables) {
+    const std::string command = environment() + variables + " timeout -s KILL " + std::to_string(PROGRAM_SECONDS) +
+                                " " + shell_word(root() + "/" + relative_path) + " " + shell_word(command_line) +
                                 " >/dev/null 2>&1 </dev/null &";
     std::system(command.c_str());
 }

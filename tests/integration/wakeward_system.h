@@ -27,10 +27,13 @@ public:
     Output devicectl(const std::string& arguments);
     // Wakeward.exe with the command line; waits for its end (bounded) unless in the background.
     int wakeward(const std::string& command_line, bool background = false, const std::string& environment = "");
+    // As many starts of Wakeward.exe without arguments as asked, all at once, in the background.
+    void wakewards_together(int count);
     // The shell stand-in with the command line, in the background.
-    void shell(const std::string& command_line);
+    void shell(const std::string& command_line, const std::string& environment = "");
     // A phone program of the device (a device path below the root, "Windows/cprog.exe").
-    void program(const std::string& relative_path, const std::string& command_line);
+    void program(const std::string& relative_path, const std::string& command_line,
+                 const std::string& environment = "");
 
     // Writes one code into the lock queue; false when no reader took it.
     bool send(int code);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <future>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -247,6 +247,35 @@ TEST_F(Wakeward, TheStartedShellIsWatchedUntilItEnds) {
     EXPECT_EQ(log.find("PROCESS EXIT\n"), log.rfind("PROCESS EXIT\n")) << "the ended process left the wait list";
 }
 
+// The open descriptors of a process: each kernel handle of the device holds one.
+int open_descriptors(int pid) {
+    int count = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++count;
+    return count;
+}
+
+TEST_F(Wakeward, StartingTheShellAgainAndAgainKeepsNoHandleOfEndedStarts) {
+    start_wakeward();
+    const std::vector<int> pids = system_->processes(WakewardSystem::WAKEWARD);
+    ASSERT_EQ(pids.size(), 1u);
+    std::vector<int> descriptors;
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t logged = system_->wakeward_log().size();
+        ASSERT_TRUE(system_->send(14));
+        ASSERT_NE(system_->wait_for_log("MESSAGE_RUN CreateProcess\n", logged), std::string::npos);
+        const unsigned long window = x_.wait_for_window(SHELL_CLASS, EVENT_MS);
+        ASSERT_NE(window, 0u);
+        x_.request_close(window);
+        ASSERT_NE(system_->wait_for_log("PROCESS EXIT\n", logged), std::string::npos);
+        ASSERT_TRUE(wait_until([&] { return system_->shells() == 0; }, EVENT_MS));
+        descriptors.push_back(open_descriptors(pids[0]));
+    }
+    EXPECT_EQ(descriptors.front(), descriptors.back()) << "a start's process and thread handles stay open";
+}
+
 TEST_F(Wakeward, ASecondLaunchBeforeTheFirstHasItsWindowIsTheOneWatched) {
     // The "runsplash" start dawdles before it looks for a shell; the "run" start after it shows
     // the window, and the first hands its words over to it and ends.
@@ -312,12 +341,25 @@ TEST_F(Wakeward, KillEndsTheRunningOneAndTheSecondStartEndsAtOnce) {
     EXPECT_NE(system_->wakeward_log().find("MESSAGE_EXIT\n"), std::string::npos);
 }
 
+TEST_F(Wakeward, AStartThatFindsTheQueueFullNeverReadsIt) {
+    start_wakeward();
+    // The shell takes four seconds to take a handed-over line: meanwhile nobody reads the queue.
+    system_->shell("run", "ORV_STANDIN_ANSWER_DELAY_MS=4000");
+    ASSERT_NE(x_.wait_for_window(SHELL_CLASS, EVENT_MS), 0u);
+    ASSERT_TRUE(system_->send(14));
+    ASSERT_NE(system_->wait_for_log("cmd_line=runsplash\n"), std::string::npos);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(system_->send(17)) << "message " << i;
+    // This start's request cannot be written in time; it still does not become a second reader.
+    EXPECT_EQ(system_->wakeward(""), 0);
+    EXPECT_EQ(system_->wakewards(), 1);
+    EXPECT_GE(system_->wait_for_shell_line("word runsplash"), 0);
+    EXPECT_NE(system_->wait_for_log("MESSAGE_RUNLOCKEXIT\n"), std::string::npos) << "the first reads on";
+    EXPECT_EQ(system_->wakewards(), 1);
+}
+
 TEST_F(Wakeward, TwentyStartsTogetherLeaveOneOfEach) {
-    std::vector<std::future<int>> starts;
-    for (int i = 0; i < 20; ++i)
-        starts.push_back(std::async(std::launch::async, [this] { return system_->wakeward("", true); }));
-    for (auto& start : starts)
-        start.get();
+    system_->wakewards_together(20);
     ASSERT_TRUE(wait_until([&] { return system_->wakewards() == 1; }, EVENT_MS)) << system_->wakewards();
     ASSERT_NE(x_.wait_for_window(SHELL_CLASS, EVENT_MS), 0u) << system_->wakeward_log();
     // Every start's request has been answered once the queue is read empty and the shell's

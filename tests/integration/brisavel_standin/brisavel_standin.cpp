@@ -6,7 +6,8 @@
 // to the lock queue as the shell tells it. Every step is written down in \Temp\brisavel.log:
 //   "start WORDS", "handed over", "Please run links", "word WORDS", "locked", "unlocked", "exit"
 // ORV_STANDIN_DELAY_RUNSPLASH_MS makes a start with "runsplash" wait that long before it looks for
-// a running instance.
+// a running instance; ORV_STANDIN_ANSWER_DELAY_MS makes the window take that long to answer a
+// handed-over command line.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,6 +87,8 @@ LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_PAINT: paint(window); return 0;
     case WM_COPYDATA: {
+        if (const char* delay = std::getenv("ORV_STANDIN_ANSWER_DELAY_MS"))
+            Sleep(static_cast<DWORD>(std::atoi(delay)));
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
         std::u16string words(static_cast<const char16_t*>(data->lpData), data->cbData / sizeof(char16_t));
         handed_over(window, words == COMMAND_LINE_EMPTY ? std::u16string() : words);
