@@ -3,6 +3,7 @@
 // single instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -247,14 +248,20 @@ TEST_F(Wakeward, TheStartedShellIsWatchedUntilItEnds) {
     EXPECT_EQ(log.find("PROCESS EXIT\n"), log.rfind("PROCESS EXIT\n")) << "the ended process left the wait list";
 }
 
-// The open descriptors of a process: each kernel handle of the device holds one.
+// The open descriptors of a process: each kernel handle of the device holds one. The fewest of a
+// few looks, so that a file open for a moment does not count.
 int open_descriptors(int pid) {
-    int count = 0;
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        ++count;
-    return count;
+    int fewest = 1 << 30;
+    for (int look = 0; look < 5; ++look) {
+        int count = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            ++count;
+        fewest = std::min(fewest, count);
+        sleep_ms(50);
+    }
+    return fewest;
 }
 
 TEST_F(Wakeward, StartingTheShellAgainAndAgainKeepsNoHandleOfEndedStarts) {
@@ -262,7 +269,7 @@ TEST_F(Wakeward, StartingTheShellAgainAndAgainKeepsNoHandleOfEndedStarts) {
     const std::vector<int> pids = system_->processes(WakewardSystem::WAKEWARD);
     ASSERT_EQ(pids.size(), 1u);
     std::vector<int> descriptors;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         const std::size_t logged = system_->wakeward_log().size();
         ASSERT_TRUE(system_->send(14));
         ASSERT_NE(system_->wait_for_log("MESSAGE_RUN CreateProcess\n", logged), std::string::npos);
@@ -273,7 +280,7 @@ TEST_F(Wakeward, StartingTheShellAgainAndAgainKeepsNoHandleOfEndedStarts) {
         ASSERT_TRUE(wait_until([&] { return system_->shells() == 0; }, EVENT_MS));
         descriptors.push_back(open_descriptors(pids[0]));
     }
-    EXPECT_EQ(descriptors.front(), descriptors.back()) << "a start's process and thread handles stay open";
+    EXPECT_LE(descriptors.back(), descriptors.front()) << "a start's process and thread handles stay open";
 }
 
 TEST_F(Wakeward, ASecondLaunchBeforeTheFirstHasItsWindowIsTheOneWatched) {
