@@ -63,10 +63,10 @@ void WakewardSystem::end_everything() {
 
 std::string WakewardSystem::environment() const { return "ORVANE_DEVICE_ROOT=" + shell_word(root()) + " "; }
 
-WakewardSystem::Output WakewardSystem::devicectl(const std::string& arguments) {
+WakewardSystem::Output WakewardSystem::devicectl(const std::string& arguments, const std::string& variables) {
     const std::string output = root() + "/.system/devicectl-" + std::to_string(outputs_++) + ".out";
-    const std::string command = "timeout -s KILL 30 " + shell_word(DEVICECTL_PATH) + " --root " + shell_word(root()) +
-                                " " + arguments + " >" + shell_word(output) + " 2>&1 </dev/null";
+    const std::string command = variables + " timeout -s KILL 30 " + shell_word(DEVICECTL_PATH) + " --root " +
+                                shell_word(root()) + " " + arguments + " >" + shell_word(output) + " 2>&1 </dev/null";
     const int status = std::system(command.c_str());
     return {exit_code(status), whole_file(output)};
 }

@@ -24,7 +24,7 @@ public:
         std::string text;
     };
     // devicectl with the arguments (shell words), bounded; programs it starts get no pipe.
-    Output devicectl(const std::string& arguments);
+    Output devicectl(const std::string& arguments, const std::string& environment = "");
     // Wakeward.exe with the command line; waits for its end (bounded) unless in the background.
     int wakeward(const std::string& command_line, bool background = false, const std::string& environment = "");
     // As many starts of Wakeward.exe without arguments as asked, all at once, in the background.
