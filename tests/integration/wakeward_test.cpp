@@ -186,13 +186,17 @@ TEST_F(Wakeward, EachCodeLockedAndUnlockedWithTheShellRunning) {
          {"MESSAGE_RUNLOCKUP\nApplication::show_running_instance_open_bracket cmd_line=lockup\n",
           "MESSAGE_RUNLOCKDONE\n"},
          false},
+        {20, "locked", "", {}, false},
+        {16, "locked", "", {"MESSAGE_RUNLOCKDONE\n"}, false},
         {17, "locked", "", {"MESSAGE_RUNLOCKEXIT\n"}, false},
+        {17, "unlocked", "", {"MESSAGE_RUNLOCKEXIT\n"}, false},
         {15,
          "unlocked",
          "word lock",
          {"MESSAGE_RUNLOCK\nApplication::show_running_instance_open_bracket cmd_line=lock\n"},
          true},
-        {13, "unlocked", "", {"MESSAGE_EXIT\n"}, true},
+        {16, "unlocked", "", {"MESSAGE_RUNLOCKDONE\n"}, false},
+        {13, "locked", "", {"MESSAGE_EXIT\n"}, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE("code " + std::to_string(step.code) + " " + step.state);
