@@ -5,7 +5,8 @@
 void ForegroundTaskCloser::close_foreground() {
     tasks_.refresh();
     const HWND foreground = GetForegroundWindow();
-    for (int i = 0; i < tasks_.size(); ++i)
-        if (tasks_.window(i) == foreground)
+    const std::vector<TaskRecord>& records = tasks_.records();
+    for (int i = 0; i < static_cast<int>(records.size()); ++i)
+        if (records[static_cast<std::size_t>(i)].window == foreground)
             tasks_.close(i);
 }

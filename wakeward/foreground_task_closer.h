@@ -1,6 +1,6 @@
 #pragma once
 // Closes the program in front: the close gesture's action.
-#include "wakeward/running_tasks.h"
+#include "services/task_list.h"
 
 class ForegroundTaskCloser {
 public:
@@ -8,5 +8,5 @@ public:
     void close_foreground();
 
 private:
-    RunningTasks tasks_;
+    TaskList tasks_;
 };

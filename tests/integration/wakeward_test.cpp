@@ -164,7 +164,8 @@ TEST_F(Wakeward, EachCodeLockedAndUnlockedWithTheShellRunning) {
          {"MESSAGE_RUNTOUCH\nMESSAGE_RUNTOUCH\nApplication::show_running_instance_open_bracket cmd_line=run\n"},
          true},
         {19, "unlocked", "", {}, true},
-        {20, "unlocked", "", {}, true},
+        // The task list logs its own lines; the shell in front is none of its tasks.
+        {20, "unlocked", "", {"load_icons\n", "end\n"}, true},
         {16, "unlocked", "", {"MESSAGE_RUNLOCKDONE\n"}, false},
         {15, "locked", "", {}, false},
         {14,
@@ -186,7 +187,7 @@ TEST_F(Wakeward, EachCodeLockedAndUnlockedWithTheShellRunning) {
          {"MESSAGE_RUNLOCKUP\nApplication::show_running_instance_open_bracket cmd_line=lockup\n",
           "MESSAGE_RUNLOCKDONE\n"},
          false},
-        {20, "locked", "", {}, false},
+        {20, "locked", "", {"load_icons\n", "end\n"}, false},
         {16, "locked", "", {"MESSAGE_RUNLOCKDONE\n"}, false},
         {17, "locked", "", {"MESSAGE_RUNLOCKEXIT\n"}, false},
         {17, "unlocked", "", {"MESSAGE_RUNLOCKEXIT\n"}, false},
