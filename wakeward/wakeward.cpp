@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char16_t* APPLICATION_NAME = u"Brisavel";
-// The Part's wait has no time-out; a bounded one that waits again behaves the same.
+// The loop waits again after each time-out: as good as waiting without end, and never stuck.
 constexpr DWORD LOOP_WAIT_MS = 1000;
 constexpr DWORD WATCHED_PROCESS = WAIT_OBJECT_0 + 1;
 

@@ -208,9 +208,9 @@ TEST_F(Wakeward, EachCodeLockedAndUnlockedWithTheShellRunning) {
             EXPECT_GE(system_->wait_for_shell_line(step.shell_line, lines), lines);
         }
         std::size_t at = logged;
-        for (const char* piece : step.logged) {
-            at = system_->wait_for_log(piece, at);
-            ASSERT_NE(at, std::string::npos) << piece << "\n" << system_->wakeward_log().substr(logged);
+        for (const char* text : step.logged) {
+            at = system_->wait_for_log(text, at);
+            ASSERT_NE(at, std::string::npos) << text << "\n" << system_->wakeward_log().substr(logged);
         }
         sleep_ms(300);
         if (step.logged.empty()) {

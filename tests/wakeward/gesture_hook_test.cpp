@@ -58,7 +58,7 @@ struct StrokeCase {
     const char* what;
     std::vector<Step> steps;
     std::vector<int> codes;
-    const char* logged;  // a piece of the log the stroke writes
+    const char* logged;  // some of the text the stroke logs
 };
 
 TEST_F(Gestures, StrokesOnAPortraitScreen) {
