@@ -20,7 +20,7 @@
 #include "services/shell_services.h"
 
 bool write_lock_code(std::uint8_t code, bool logged) {
-    WriteQueue queue(u"Orvane/Brisavel");
+    WriteQueue queue(LOCK_QUEUE_NAME);
     if (!queue.create())
         return false;
     if (logged)
