@@ -234,16 +234,11 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CYCAPTION = 4;
-<<<<<<< HEAD
-constexpr int SM_CXICON = 11;  // 32 pixels per 96 dots per inch of the device screen
-constexpr int SM_CYICON = 12;
-=======
 // The system's icon sizes follow the screen's dots per inch: 32 and 16 pixels at 96.
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
->>>>>>> main
 
 // Message boxes.
 constexpr UINT MB_OK = 0x00000000;
