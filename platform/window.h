@@ -300,10 +300,6 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 // size (platform/icons.h).
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyIcon(HICON icon);
-// Draws the icon's own size (width and height 0) or the size given, alpha-blended over the
-// pixels of the context's bitmap; FALSE for an unknown icon.
-constexpr UINT DI_NORMAL = 0x0003;
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush, UINT flags);
 
 // Windows. WM_NCCREATE and WM_CREATE arrive inside CreateWindowExW; a WM_CREATE answer of -1
 // destroys the window again and CreateWindowExW answers 0. A window belongs to the thread that

@@ -145,8 +145,6 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 }
 
 
-BOOL DrawIconEx(HDC, int, int, HICON, int, int, UINT, HBRUSH, UINT) { return FALSE; }
-
 namespace wm {
 
 static void send_size_move(HWND hwnd, const RECT& before, const RECT& after) {
