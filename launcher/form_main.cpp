@@ -267,8 +267,10 @@ void FormMain::on_event(const ServiceEvent& event) {
     }
     if (event.catalog_picked || event.contacts_picked)
         add_picked_icons(event);
-    if (event.open_task_list)
-        form_task_->open();
+    if (event.open_task_list) {
+        form_task_->apply_orientation();
+        form_task_->open(Point{event.point.x, event.point.y});
+    }
     if (event.open_contact && catalogs_ != nullptr) {
         const std::optional<AppletInfo> entry = catalogs_->contact(event.contact_id);
         if (entry && entry->contact.id != 0)

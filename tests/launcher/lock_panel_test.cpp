@@ -130,7 +130,7 @@ TEST_F(LockPanelTest, LockingClosesTheMenuAndTheTutorial) {
 }
 
 TEST_F(LockPanelTest, LockChangeClosesTheOpenSecondaryForms) {
-    form_->task_form().open();
+    form_->task_form().open(Point{});
     form_->list_form().open();
     ASSERT_TRUE(on_stack(&form_->task_form()));
     form_->set_lock(true);
