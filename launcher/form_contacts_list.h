@@ -1,8 +1,52 @@
 #pragma once
-// The screen of the contacts picker, bound to the skin form "FormContactsList".
+// The contact picker, bound to the skin form "FormContactsList": every contact sorted by name,
+// each with a check mark, an alphabet ruler that jumps to a letter, and a confirm button that
+// hands the marked contacts to the home form.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/active.h"
+#include "framework/elements/alphabet_ruler.h"
 #include "launcher/secondary_form.h"
 
-class FormContactsList : public SecondaryForm {
+class VListElement;
+
+class FormContactsList : public SecondaryForm, public ListItemProvider, public SignalListener {
 public:
-    explicit FormContactsList(Properties& properties) : SecondaryForm(properties, u"FormContactsList") {}
+    struct Entry {
+        std::int32_t id = 0;
+        std::u16string name;
+    };
+
+    explicit FormContactsList(Properties& properties);
+
+    void reload_skin(Properties& properties) override;
+    void open();
+    // The rows afresh from the contacts catalog, none marked.
+    void fill();
+
+    void on_click(ButtonElement* button, const ButtonEvent& event) override;
+    void on_event(const ServiceEvent& event) override;
+    void on_select(VListElement* list, std::int32_t index) override;
+    ListItemElement* create_item(VListElement* list, std::int32_t index) override;
+    void on_signal(void* sender, void* report) override;
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<bool>& checks() const { return checks_; }
+    const AlphabetRuler& ruler() const { return ruler_; }
+    VListElement* list() const { return list_; }
+    Element* hint() const { return hint_; }
+    ButtonElement* confirm_button() const { return confirm_button_; }
+
+private:
+    void bind_nodes();
+
+    VListElement* list_ = nullptr;             // not owned
+    ButtonElement* confirm_button_ = nullptr;  // not owned
+    Element* hint_ = nullptr;                  // not owned
+    AlphabetRuler ruler_;
+    std::vector<bool> checks_;
+    std::vector<Entry> entries_;
+    bool open_ = false;
 };

@@ -1,0 +1,130 @@
+#include "launcher/form_contacts_list.h"
+
+#include <algorithm>
+
+#include "foundation/conversions.h"
+#include "foundation/log.h"
+#include "foundation/stopwatch.h"
+#include "framework/elements/button_element.h"
+#include "framework/elements/vlist_element.h"
+#include "launcher/contact_item.h"
+#include "services/service_event.h"
+#include "services/shell_services.h"
+
+namespace {
+
+std::u16string first_letter(const std::u16string& name) {
+    return name.empty() ? std::u16string() : to_upper(name.substr(0, 1));
+}
+
+}  // namespace
+
+FormContactsList::FormContactsList(Properties& properties)
+    : SecondaryForm(properties, u"FormContactsList"), ruler_(this, u"AlphabetRulerText") {
+    Stopwatch watch;
+    bind_nodes();
+    log() << "load FormContactsList " << watch.elapsed() << "\n";
+}
+
+void FormContactsList::reload_skin(Properties& properties) {
+    SecondaryForm::reload_skin(properties);
+    bind_nodes();
+}
+
+void FormContactsList::bind_nodes() {
+    list_ = nullptr;
+    confirm_button_ = nullptr;
+    hint_ = nullptr;
+    bind_required(list_, *this, u"list", nullptr);
+    list_->set_provider(this);
+    bind_button_required(confirm_button_, *this, u"btnConfirm", static_cast<ButtonListener*>(this));
+    bind_required(hint_, *this, u"hint", nullptr);
+    ruler_.bind(*this, *properties);
+}
+
+void FormContactsList::open() {
+    open_ = true;
+    fill();
+    SecondaryForm::open();
+}
+
+void FormContactsList::fill() {
+    ShellServices* services = ShellServices::instance();
+    static const ContactsCatalog NONE;
+    const ContactsCatalog& catalog = services != nullptr ? services->contacts() : NONE;
+    checks_.assign(catalog.size(), false);
+    list_->set_count(static_cast<std::int32_t>(catalog.size()));
+    hint_->set_visible(false);
+    entries_.clear();
+    for (const auto& [id, info] : catalog)
+        entries_.push_back({id, info.contact_name});
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return to_lower(a.name) < to_lower(b.name); });
+    std::vector<std::u16string> letters;
+    for (const Entry& entry : entries_)
+        if (!entry.name.empty())
+            push_unique_last(letters, first_letter(entry.name));
+    ruler_.set_letters(std::move(letters));
+}
+
+ListItemElement* FormContactsList::create_item(VListElement*, std::int32_t index) {
+    ShellServices* services = ShellServices::instance();
+    if (services == nullptr || index < 0 || static_cast<std::size_t>(index) >= entries_.size())
+        return nullptr;
+    // An id the catalog lost since the fill shows as an empty contact.
+    const auto found = services->contacts().find(entries_[static_cast<std::size_t>(index)].id);
+    return new ContactItem(*properties, found != services->contacts().end() ? found->second : AppletInfo{}, checks_);
+}
+
+void FormContactsList::on_select(VListElement*, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= checks_.size())
+        return;
+    checks_[static_cast<std::size_t>(index)] = !checks_[static_cast<std::size_t>(index)];
+    list_->refresh_item(index);
+}
+
+void FormContactsList::on_signal(void* sender, void* report) {
+    if (sender != &ruler_ || report == nullptr)
+        return;
+    const auto& ruler_report = *static_cast<const RulerReport*>(report);
+    hint_->set_visible(ruler_report.held);
+    // Only the hint shows the letter: buttons carry their captions in "#text" nodes too.
+    hint_->set_text_by_id(u"#text", ruler_report.letter);
+    const auto match = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+        return !entry.name.empty() && first_letter(entry.name) == ruler_report.letter;
+    });
+    if (match != entries_.end())
+        list_->scroll_to(static_cast<std::int32_t>(match - entries_.begin()));
+}
+
+void FormContactsList::on_click(ButtonElement* button, const ButtonEvent& event) {
+    if (button == confirm_button_) {
+        ServiceEvent picked;
+        picked.key = u"contact";
+        picked.contacts_picked = 1;
+        for (std::size_t i = 0; i < entries_.size() && i < checks_.size(); ++i)
+            if (checks_[i])
+                picked.contact_ids.push_back(entries_[i].id);
+        if (ShellServices* services = ShellServices::instance())
+            services->notify_all(picked);
+        open_ = false;
+        close();
+        return;
+    }
+    if (button == back_button())
+        open_ = false;
+    SecondaryForm::on_click(button, event);
+}
+
+void FormContactsList::on_event(const ServiceEvent& event) {
+    if (event.contacts_changed && open_) {
+        log() << "update contacts\n";
+        if (ShellServices* services = ShellServices::instance())
+            services->build_contacts_catalog();
+        fill();
+    }
+    if (event.lock_changed) {
+        open_ = false;
+        close();
+    }
+}
