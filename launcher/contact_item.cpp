@@ -3,6 +3,7 @@
 #include "framework/elements/image_element.h"
 #include "framework/elements/text_element.h"
 #include "framework/skin/properties.h"
+#include "launcher/check_marks.h"
 #include "services/catalogs.h"
 #include "services/shell_services.h"
 
@@ -22,8 +23,4 @@ ContactItem::ContactItem(const Properties& properties, AppletInfo entry, const s
     image_->set_picture(entry.contact.photo == Picture() ? frame_ : entry.contact.photo);
 }
 
-void ContactItem::refresh(VListElement*, bool) {
-    const bool marked =
-        index >= 0 && static_cast<std::size_t>(index) < checks_.size() && checks_[static_cast<std::size_t>(index)];
-    checked_->set_visible(marked);
-}
+void ContactItem::refresh(VListElement*, bool) { show_check(*checked_, index, checks_); }

@@ -7,6 +7,7 @@
 #include "foundation/stopwatch.h"
 #include "framework/elements/button_element.h"
 #include "framework/elements/vlist_element.h"
+#include "launcher/check_marks.h"
 #include "launcher/contact_item.h"
 #include "services/service_event.h"
 #include "services/shell_services.h"
@@ -77,10 +78,8 @@ ListItemElement* FormContactsList::create_item(VListElement*, std::int32_t index
 }
 
 void FormContactsList::on_select(VListElement*, std::int32_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= checks_.size())
-        return;
-    checks_[static_cast<std::size_t>(index)] = !checks_[static_cast<std::size_t>(index)];
-    list_->refresh_item(index);
+    if (toggle_check(checks_, index))
+        list_->refresh_item(index);
 }
 
 void FormContactsList::on_signal(void* sender, void* report) {

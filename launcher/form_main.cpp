@@ -401,8 +401,12 @@ void FormMain::run_command(const std::u16string& command) {
         app->minimize();
     } else if (command == u"Help") {
         execute_file(u"%app_path%/" + properties->translate(u"Help_link"), u"");
-    } else if (command == u"Applications" || command == u"Settings") {
-        form_list_->open();
+    } else if ((command == u"Applications" || command == u"Settings") && ShellServices::instance() != nullptr) {
+        const ShellServices& services = *ShellServices::instance();
+        const bool applications = command == u"Applications";
+        apply_orientation();
+        form_list_->open(applications ? services.applications() : services.settings(),
+                         applications ? u"link" : u"setting");
     } else if (command == u"Contacts") {
         form_contacts_list_->open();
     }

@@ -131,7 +131,7 @@ TEST_F(LockPanelTest, LockingClosesTheMenuAndTheTutorial) {
 
 TEST_F(LockPanelTest, LockChangeClosesTheOpenSecondaryForms) {
     form_->task_form().open(Point{});
-    form_->list_form().open();
+    form_->list_form().open(services_->applications(), u"link");
     ASSERT_TRUE(on_stack(&form_->task_form()));
     form_->set_lock(true);
     EXPECT_FALSE(on_stack(&form_->task_form()));
