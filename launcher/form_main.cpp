@@ -92,8 +92,8 @@ GridSize grid_for(int design_width, int design_height) {
     // A screen smaller than one cell still shows one icon.
     const int columns = std::max(1, design_width / FormMain::CELL_WIDTH);
     const int rows = std::max(1, design_height / FormMain::CELL_HEIGHT);
-    const int rotated = std::max(1, design_height / FormMain::CELL_WIDTH) *
-                        std::max(1, design_width / FormMain::CELL_HEIGHT);
+    const int rotated =
+        std::max(1, design_height / FormMain::CELL_WIDTH) * std::max(1, design_width / FormMain::CELL_HEIGHT);
     return {columns, rows, std::min(columns * rows, rotated)};
 }
 
@@ -251,18 +251,16 @@ bool FormMain::key_event(const KeyEvent& event) {
     case KeyCode::Right:
     case KeyCode::Up:
     case KeyCode::Down:
-    case KeyCode::Enter:
-        nodes_.page->stop_drag_mode();
-        return true;
-    default:
-        return false;
+    case KeyCode::Enter: nodes_.page->stop_drag_mode(); return true;
+    default: return false;
     }
 }
 
 void FormMain::on_event(const ServiceEvent& event) {
     if (event.open_plus_menu) {
         log() << "PlusMenu open\n";
-        popup_menu_->panel->set_visibility_animation(std::make_unique<ZoomTransition>(Point{event.point.x, event.point.y}));
+        popup_menu_->panel->set_visibility_animation(
+            std::make_unique<ZoomTransition>(Point{event.point.x, event.point.y}));
         open_menu(u"PlusMenu");
     }
     if (event.catalog_picked || event.contacts_picked)
@@ -274,7 +272,7 @@ void FormMain::on_event(const ServiceEvent& event) {
     if (event.open_contact && catalogs_ != nullptr) {
         const std::optional<AppletInfo> entry = catalogs_->contact(event.contact_id);
         if (entry && entry->contact.id != 0)
-            form_contact_->open();
+            form_contact_->show_contact(entry->contact, Point{event.point.x, event.point.y});
     }
     if (event.status_refresh)
         refresh_status();
