@@ -95,6 +95,14 @@ TEST_F(LayoutTest, FifteenAndFourIconsComeBackInTheirOrder) {
     ASSERT_TRUE(layout.save_pages(*page_));
     EXPECT_EQ(file(), written);
     EXPECT_EQ(file().substr(0, 4), le32(19));
+    // The record reader and writer agree with the icons' own records.
+    const std::string bytes = file();
+    const LayoutRecords records =
+        read_layout(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    EXPECT_TRUE(records.ok);
+    MemoryWriter rewritten;
+    EXPECT_TRUE(write_layout(rewritten, records.records));
+    EXPECT_EQ(rewritten.bytes, written);
 
     ASSERT_TRUE(build_page());
     const PageFill fill = layout.fill_page(*page_, properties_);
