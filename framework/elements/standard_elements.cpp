@@ -7,8 +7,10 @@
 #include "framework/elements/image_element.h"
 #include "framework/elements/multinode_element.h"
 #include "framework/elements/progress_element.h"
+#include "framework/elements/rich_text_element.h"
 #include "framework/elements/table_element.h"
 #include "framework/elements/text_element.h"
+#include "framework/elements/vlist_element.h"
 
 void set_standard_creators() {
     set_standard_creator(u"text", creator_of<TextElement>());
@@ -20,4 +22,6 @@ void set_standard_creators() {
     set_standard_creator(u"multinode", creator_of<MultiNodeElement>());
     set_standard_creator(u"progress", creator_of<ProgressElement>());
     set_standard_creator(u"clip", creator_of<ClipElement>());
+    set_standard_creator(u"vlist", creator_of<VListElement>());
+    set_standard_creator(u"richtext", creator_of<RichTextElement>());
 }
