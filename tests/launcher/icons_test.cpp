@@ -74,26 +74,28 @@ TEST_F(IconsTest, CreateIconBuildsTheClassFormAndButtonOfEachKeyword) {
 
 TEST_F(IconsTest, MissingNodesRaiseTheSkinExceptionsNamingThem) {
     ASSERT_TRUE(properties_.load_skin(u"\\Skins\\broken.skin", phone_screen()));
-    try {
-        make(u"phone");
-        FAIL() << "no exception";
-    } catch (const tavrin::NodeNotFound& e) {
-        EXPECT_EQ(e.parent_id, u"indicator");
-        EXPECT_EQ(e.child_id, u"text");
-    }
-    // The link icon's marker must be a button.
-    try {
-        make(u"link");
-        FAIL() << "no exception";
-    } catch (const tavrin::NodeNotFound& e) {
-        EXPECT_EQ(e.parent_id, u"LinkIcon");
-        EXPECT_EQ(e.child_id, u"delete");
-    }
-    try {
-        make(u"battery");
-        FAIL() << "no exception";
-    } catch (const tavrin::NodeNotFoundInSkin& e) {
-        EXPECT_EQ(e.name, u"BatteryIcon");
+    // What each kind's failure names: the parent and child, or the missing form ("" as child).
+    const struct {
+        std::u16string_view kind;
+        std::u16string parent, child;
+    } cases[] = {
+        {u"phone", u"indicator", u"text"},
+        {u"link", u"LinkIcon", u"delete"},  // the link icon's marker must be a button
+        {u"battery", u"BatteryIcon", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.begin(), c.kind.end()));
+        std::u16string parent = u"<none>", child;
+        try {
+            make(c.kind);
+        } catch (const tavrin::NodeNotFound& e) {
+            parent = e.parent_id;
+            child = e.child_id;
+        } catch (const tavrin::NodeNotFoundInSkin& e) {
+            parent = e.name;
+        }
+        EXPECT_EQ(parent, c.parent);
+        EXPECT_EQ(child, c.child);
     }
     // A failed icon leaves no listener behind on the bus.
     const std::size_t listeners = services_->listener_count();

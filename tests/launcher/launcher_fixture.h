@@ -21,16 +21,8 @@
 #include "services/service_event.h"
 #include "services/service_listener.h"
 #include "services/shell_services.h"
+#include "tests/elements/gallery_fixture.h"  // phone_screen
 #include "tests/support/temp_device.h"
-
-inline ScreenParams phone_screen() {
-    ScreenParams p;
-    p.screen_width = p.client_width = 480;
-    p.screen_height = p.client_height = 640;
-    p.orientation = 0;
-    p.dpi = 192;
-    return p;
-}
 
 // A byte sink in memory that can be made to fail after a number of bytes.
 class MemoryWriter : public ByteWriter {
