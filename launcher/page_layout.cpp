@@ -9,6 +9,7 @@
 #include "foundation/paths.h"
 #include "launcher/applet_icon.h"
 #include "launcher/icon_page.h"
+#include "services/shell_services.h"
 
 namespace {
 
@@ -116,6 +117,13 @@ PageFill PageLayout::fill_default_page(IconPage& page, const Properties& propert
                                                     u"battery", u"profile", u"clock", u"memory"};
     for (std::u16string_view kind : FIXED)
         append_icon(page, 0, create_icon(kind, properties, AppletInfo{}, true));
+    ShellServices& services = *ShellServices::instance();
+    services.build_applications_catalog();
+    DefaultPrograms programs;
+    services.browser_path(programs.browser_path);
+    services.calendar_path(programs.calendar_path);
+    programs.shortcut_command = [&services](const std::u16string& path) { return services.shortcut_command(path); };
+    add_default_programs(page, properties, services.applications(), programs);
     PageFill fill;
     fill.plus_placed = fill.task_placed = fill.default_page = true;
     return fill;

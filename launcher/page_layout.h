@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/byte_stream.h"
-#include "launcher/catalog_seam.h"
+#include "services/catalogs.h"
 
 class IconPage;
 class Properties;

@@ -3,6 +3,8 @@
 // the built-in applets), settings (control-panel applets and the sound profile) and contacts.
 #include <string>
 
+#include "services/contacts.h"
+
 // One launchable item of a catalog; a value type.
 struct AppletInfo {
     std::u16string type;           // the icon kind: "link", "camera", "ie", "phone", "sms", "email", ...
@@ -10,6 +12,8 @@ struct AppletInfo {
     std::u16string shortcut_path;  // "link", "camera", "ie": the shortcut file it came from
     std::u16string name;           // shown under the icon and in the picker
     std::u16string target_path;    // shortcuts: the resolved program path, lower case
+    Contact contact;               // "contact": the contact; else an empty one
+    std::u16string contact_name;   // "contact": the contact's display name
 };
 
 inline constexpr char16_t APPLET_PHONE_KEY[] = u"AppletPhone";
