@@ -18,6 +18,8 @@
 #include "framework/skin/properties.h"
 #include "launcher/applet_icon.h"
 #include "launcher/launcher_types.h"
+#include "platform/device.h"
+#include "platform/kernel.h"
 #include "services/service_event.h"
 #include "services/service_listener.h"
 #include "services/shell_services.h"
@@ -79,7 +81,9 @@ protected:
         register_launcher_types();
         ASSERT_TRUE(properties_.load_skin(u"\\Skins\\launcher.skin", phone_screen()));
         ASSERT_TRUE(properties_.load(u"\\Skins\\english.lng"));
-        services_ = std::make_unique<ShellServices>(0);
+        // The shell's own resources (its default icon) lie beside its program.
+        device_set_module_path(u"\\Program Files\\Brisavel\\Brisavel.exe");
+        services_ = std::make_unique<ShellServices>(GetModuleHandleW(nullptr));
     }
     void TearDown() override {
         services_.reset();
