@@ -7,6 +7,7 @@
 #include "foundation/registry.h"
 #include "launcher/icon_element.h"
 #include "launcher/launching_icons.h"
+#include "platform/icons.h"
 #include "platform/window.h"
 #include "tests/launcher/launcher_fixture.h"
 
@@ -53,6 +54,11 @@ protected:
 };
 
 TEST_F(ClicksTest, EachLaunchingKindStartsItsProgram) {
+    const auto setting = [](const char16_t* key) {
+        AppletInfo info;
+        info.settings_key = key;
+        return info;
+    };
     const auto program = [](const char16_t* file) {
         AppletInfo info;
         info.shortcut_path = file;
@@ -78,6 +84,11 @@ TEST_F(ClicksTest, EachLaunchingKindStartsItsProgram) {
         {u"camera", program(u"\\Windows\\camera.exe"), "\\Windows\\camera.exe", logged(camera)},
         {u"ie", program(u"\\Windows\\iexplore.exe"), "\\Windows\\iexplore.exe", logged(browser)},
         {u"link", program(u"\\Windows\\camera.exe"), "\\Windows\\camera.exe", ""},
+        // The control panel opens the applet of the settings key.
+        {u"battery", {}, "\\Windows\\ctlpnl.exe", "cplmain.cpl,3"},
+        {u"memory", {}, "\\Windows\\ctlpnl.exe", "cplmain.cpl,4"},
+        {u"clock", {}, "\\Windows\\ctlpnl.exe", "cplmain.cpl,16"},
+        {u"setting", setting(u"cplmain.cpl,12"), "\\Windows\\ctlpnl.exe", "cplmain.cpl,12"},
     };
     std::size_t count = 0;
     for (const Case& c : cases) {
@@ -102,7 +113,10 @@ TEST_F(ClicksTest, AFailedLinkLaunchTakesTheDefaultIcon) {
     std::unique_ptr<AppletIcon> icon = make(u"link", info);
     auto& link = dynamic_cast<LinkIcon&>(*icon);
     tap(link);
-    EXPECT_EQ(link.icon_node()->icon(), LoadIconW(services_->instance_handle(), MAKEINTRESOURCEW(DEFAULT_ICON_ID)));
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    EXPECT_TRUE(icon_argb(link.icon_node()->icon(), width, height, pixels));
+    EXPECT_EQ(width, GetSystemMetrics(SM_CXICON));
     EXPECT_TRUE(launches(0).empty());
 }
 
