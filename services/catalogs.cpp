@@ -35,7 +35,41 @@ void log_inquiry(const AppletInquiry& inquiry, int index) {
           << static_cast<int>(inquiry.icon) << u"\n";
 }
 
+AppletInfo contact_entry_of(const Contact& contact) {
+    AppletInfo entry = fixed_entry(u"contact", u"");
+    entry.contact = contact;
+    entry.contact_name = ShellServices::display_name(contact);
+    return entry;
+}
+
 }  // namespace
+
+void enter_contacts(ContactsCatalog& catalog, const std::vector<Contact>& contacts) {
+    for (const Contact& contact : contacts) {
+        if (contact.id == 0)
+            continue;
+        catalog[contact.id] = contact_entry_of(contact);
+        log() << contact.first_name << u"\n";
+    }
+}
+
+void ShellServices::build_contacts_catalog() {
+    std::vector<Contact> contacts;
+    contacts_source_.load_all_contacts(contacts);
+    enter_contacts(contacts_, contacts);
+}
+
+Contact ShellServices::contact_entry(std::int32_t id) {
+    auto found = contacts_.find(id);
+    if (found == contacts_.end()) {
+        Contact contact;
+        contact.id = id;
+        if (id == 0 || !contacts_source_.read_contact(contact))
+            return Contact{};
+        found = contacts_.insert_or_assign(id, contact_entry_of(contact)).first;
+    }
+    return found->second.contact;
+}
 
 HICON ShellServices::file_icon(const std::u16string& path) const {
     SHFILEINFO info{};

@@ -1,7 +1,10 @@
 #pragma once
 // The catalogs of things that can stand on the home page: applications (Start-menu shortcuts and
 // the built-in applets), settings (control-panel applets and the sound profile) and contacts.
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "services/contacts.h"
 
@@ -12,9 +15,14 @@ struct AppletInfo {
     std::u16string shortcut_path;  // "link", "camera", "ie": the shortcut file it came from
     std::u16string name;           // shown under the icon and in the picker
     std::u16string target_path;    // shortcuts: the resolved program path, lower case
-    Contact contact;               // "contact": the contact; else an empty one
-    std::u16string contact_name;   // "contact": the contact's display name
+    Contact contact;               // "contact": the contact, its photo included
+    std::u16string contact_name;   // "contact": its display name
 };
+
+using ContactsCatalog = std::map<std::int32_t, AppletInfo>;
+// Enters each contact under its id, replacing an entry of that id. A contact that could not be
+// read (id 0) is no contact and is left out.
+void enter_contacts(ContactsCatalog& catalog, const std::vector<Contact>& contacts);
 
 inline constexpr char16_t APPLET_PHONE_KEY[] = u"AppletPhone";
 inline constexpr char16_t APPLET_SMS_KEY[] = u"AppletSms";

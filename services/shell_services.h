@@ -108,6 +108,11 @@ public:
     bool power_settings_key(std::u16string& out);
     bool memory_settings_key(std::u16string& out);
     bool clock_settings_key(std::u16string& out);
+    // Contacts: every contact of the database, refreshed (never removed) on every build; one
+    // contact by id, entered when it is not yet (an empty contact when it cannot be read).
+    void build_contacts_catalog();
+    const ContactsCatalog& contacts() const { return contacts_; }
+    Contact contact_entry(std::int32_t id);
 
 private:
     HMODULE control_panel_module(const std::u16string& path);
@@ -115,13 +120,13 @@ private:
     APPLET_PROC started_applets(const std::u16string& path);
     bool first_settings_key(std::initializer_list<const char16_t*> candidates, std::u16string& out);
 
-    // Members in construction order. The contacts catalog takes its place between the contacts
-    // source and the settings with its issue; the icon cache file is read after the members are
-    // built and written first at exit.
+    // Members in construction order; the icon cache file is read after the members are built
+    // and written first at exit.
     HICON default_icon_ = 0;  // icon resource 130 of the module instance
     ContactsSource contacts_source_;
     std::map<std::u16string, AppletInfo> settings_;
     std::map<std::u16string, AppletInfo> applications_;
+    ContactsCatalog contacts_;
     IconCache icon_cache_;
     std::map<std::u16string, std::u16string> shortcut_targets_;  // shortcut path -> target, failures too
     std::map<std::u16string, HMODULE> control_panel_modules_;    // owned; 0 when loading failed

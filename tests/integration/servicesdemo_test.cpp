@@ -266,7 +266,7 @@ TEST_F(ServicesDemo, EachValueReadsBackAsItWasSet) {
         const char* shown;
     } cases[] = {
         {"power battery unknown", "power battery", "unknown\n"},
-        {"power battery 7", "power", "battery 7\n"},
+        {"power battery 7", "power battery", "7\n"},
         {"memory phys 2M 512K", "memory phys", "2097152 524288\n"},
         {"memory virtual 4096 4096", "memory virtual", "4096 4096\n"},
         {"phone operator 'Orvane Mobile'", "phone operator", "Orvane Mobile\n"},

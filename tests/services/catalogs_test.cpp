@@ -81,6 +81,11 @@ TEST_F(CatalogsTest, ApplicationsHoldEveryShortcutButThePhoneAndTheFixedApplets)
     EXPECT_EQ(apps.at(u"AppletCamera").shortcut_path, last_camera);
     EXPECT_EQ(apps.at(u"AppletCamera").name, base_name(last_camera));
     EXPECT_EQ(apps.count(PROGRAMS + u"Camera.lnk"), 0u);
+
+    // A second build asks no shortcut for its icon again.
+    const std::size_t icons = icon_object_count();
+    services().build_applications_catalog();
+    EXPECT_EQ(icon_object_count(), icons);
 }
 
 TEST_F(CatalogsTest, SettingsHoldEveryAppletWithAnIconAndAreBuiltOnce) {

@@ -61,6 +61,20 @@ TEST(CatalogVerbs, SettingsListEveryAppletAndTheProfile) {
     EXPECT_EQ(device.read_file(u"\\Program Files\\Brisavel\\settings_cache.db"), "");
 }
 
+TEST(CatalogVerbs, ContactsByIdWithTheirDisplayNames) {
+    TempDevice device(TempDevice::Source::BuildDevice);
+    const Result ada = devicectl(device, {"contact", "add", "--first", "Ada", "--last", "Lovelace"});
+    const Result orvane = devicectl(device, {"contact", "add", "--company", "Orvane Ltd"});
+    ASSERT_EQ(ada.code, 0);
+    ASSERT_EQ(orvane.code, 0);
+    const std::string ada_id = ada.out.substr(0, ada.out.find('\n'));
+    const std::string orvane_id = orvane.out.substr(0, orvane.out.find('\n'));
+    const Result result = devicectl(device, {"catalog", "contacts"});
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(lines(result.out),
+              (std::set<std::string>{ada_id + "\tcontact\tAda Lovelace\t", orvane_id + "\tcontact\tOrvane Ltd\t"}));
+}
+
 TEST(CatalogVerbs, ApplicationsAndShortcuts) {
     TempDevice device(TempDevice::Source::BuildDevice);
     const Result apps = devicectl(device, {"catalog", "applications"});

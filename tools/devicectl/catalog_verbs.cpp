@@ -27,24 +27,33 @@ int run_shortcut(const Arguments& arguments) {
     return EXIT_OK;
 }
 
+std::string key_text(const std::u16string& key) { return to_utf8(key); }
+std::string key_text(std::int32_t id) { return std::to_string(id); }
+
 // key, type, name, then the target of a shortcut or the settings key of an applet.
-void print_catalog(const std::map<std::u16string, AppletInfo>& catalog) {
+template <class Catalog>
+void print_catalog(const Catalog& catalog) {
     for (const auto& [key, entry] : catalog)
-        std::cout << to_utf8(key) << '\t' << to_utf8(entry.type) << '\t' << to_utf8(entry.name) << '\t'
+        std::cout << key_text(key) << '\t' << to_utf8(entry.type) << '\t'
+                  << to_utf8(entry.type == u"contact" ? entry.contact_name : entry.name) << '\t'
                   << to_utf8(entry.settings_key.empty() ? entry.target_path : entry.settings_key) << '\n';
 }
 
 int run_catalog(const Arguments& arguments) {
-    if (arguments.size() != 1 || (arguments[0] != "applications" && arguments[0] != "settings"))
-        return fail(EXIT_USAGE, "usage: devicectl catalog applications|settings");
+    if (arguments.size() != 1 ||
+        (arguments[0] != "applications" && arguments[0] != "settings" && arguments[0] != "contacts"))
+        return fail(EXIT_USAGE, "usage: devicectl catalog applications|settings|contacts");
     device_set_module_path(CONSOLE_MODULE_PATH);
     ShellServices services(0);
     if (arguments[0] == "applications") {
         services.build_applications_catalog();
         print_catalog(services.applications());
-    } else {
+    } else if (arguments[0] == "settings") {
         services.build_settings_catalog();
         print_catalog(services.settings());
+    } else {
+        services.build_contacts_catalog();
+        print_catalog(services.contacts());
     }
     return EXIT_OK;
 }
@@ -55,6 +64,6 @@ const Verb SHORTCUT_VERB{"shortcut",
                          "  shortcut PATH                      the program a shortcut starts and its command word\n",
                          run_shortcut};
 const Verb CATALOG_VERB{"catalog",
-                        "  catalog applications|settings      a catalog as the shell builds it: key, type, name,\n"
-                        "                                     target or settings key\n",
+                        "  catalog applications|settings|contacts  a catalog as the shell builds it: key, type, name,\n"
+                        "                                     target or settings key (contacts: id and display name)\n",
                         run_catalog};

@@ -1,6 +1,6 @@
 #pragma once
 // The shell's view of the device on the console: "shortcut PATH" resolves a Start-menu shortcut,
-// "catalog applications|settings" lists a catalog as the shell builds it.
+// "catalog applications|settings|contacts" lists a catalog as the shell builds it.
 #include "tools/devicectl/console.h"
 
 extern const Verb SHORTCUT_VERB;
