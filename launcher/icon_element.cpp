@@ -4,6 +4,7 @@
 #include "framework/graphics/pixel_ops.h"
 #include "platform/display_kit.h"
 #include "platform/gdi.h"
+#include "platform/icons.h"
 #include "platform/window.h"
 
 IconElement::IconElement()

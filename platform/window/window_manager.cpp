@@ -144,11 +144,6 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
     return IS_INTRESOURCE(name) && reinterpret_cast<std::uintptr_t>(name) == IDC_ARROW_ID ? IDC_ARROW_ID : 0;
 }
 
-HICON LoadIconW(HINSTANCE, LPCWSTR) { return 0; }
-
-BOOL DestroyIcon(HICON) { return FALSE; }
-
-BOOL DrawIconEx(HDC, int, int, HICON, int, int, UINT, HBRUSH, UINT) { return FALSE; }
 
 namespace wm {
 
