@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -27,6 +28,15 @@
 
 constexpr char16_t ORVANE_KEY[] = u"HKEY_CURRENT_USER\\Software\\Orvane";
 constexpr char16_t BRISAVEL_KEY[] = u"HKEY_CURRENT_USER\\Software\\Orvane\\Brisavel";
+
+// Takes the shipped skins and languages off a device copy, so that a test sees only its own.
+inline void remove_shipped_skins(const TempDevice& device) {
+    const std::filesystem::path app = device.host_path(expand_path(u"%app_path%"));
+    std::error_code error;
+    std::filesystem::remove_all(app / "skins", error);
+    for (const char* language : {"english.lng", "russian.lng"})
+        std::filesystem::remove(app / language, error);
+}
 
 inline std::string host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,6 +78,7 @@ protected:
         LauncherTest::SetUp();
         ASSERT_TRUE(registry_set_dword(ORVANE_KEY, u"Log", 1));
         log() << "";  // the log reads its switch on every call
+        remove_shipped_skins(device_);
         install(u"shell.skin", u"\\skins\\bin\\shell.skin");
         install(u"english.lng", u"\\english.lng");
         // The Application registers the standard types itself.
@@ -94,8 +105,8 @@ protected:
         ASSERT_TRUE(device_.write_file(expand_path(u"%app_path%") + below_app, bytes));
     }
     // The home form on the stack, laid out on the whole screen.
-    void build(PickCatalogs* catalogs = nullptr) {
-        form_ = std::make_unique<FormMain>(properties_, catalogs);
+    void build() {
+        form_ = std::make_unique<FormMain>(properties_);
         app_->show_form(form_.get(), false, false);
         layout();
     }

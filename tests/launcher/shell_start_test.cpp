@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(registry_set_dword(ORVANE_KEY, u"Log", 1));
         log() << "";
+        remove_shipped_skins(device_);
     }
     void TearDown() override {
         registry_set_dword(ORVANE_KEY, u"Log", 0);
