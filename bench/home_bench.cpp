@@ -5,6 +5,8 @@
 // pair: BM_home_drag_frame / BM_copy_screen
 #include <benchmark/benchmark.h>
 
+#include "bench/copy_screen.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -80,13 +82,18 @@ private:
     bool ok_ = false;
 };
 
+// False, with the benchmark skipped, when the shell cannot be built.
+bool ready(benchmark::State& state, const Home& home) {
+    if (!home.ok())
+        state.SkipWithError("the default skin is not in the built device");
+    return home.ok();
+}
+
 void BM_home_frame(benchmark::State& state) {
     setenv("ORVANE_HEADLESS", "1", 0);
     Home home;
-    if (!home.ok()) {
-        state.SkipWithError("the default skin is not in the built device");
+    if (!ready(state, home))
         return;
-    }
     for (auto _ : state) {
         make_all_dirty(home.form());
         home.frame(1.0 / 60.0);
@@ -98,10 +105,8 @@ void BM_home_frame(benchmark::State& state) {
 void BM_home_drag_frame(benchmark::State& state) {
     setenv("ORVANE_HEADLESS", "1", 0);
     Home home;
-    if (!home.ok()) {
-        state.SkipWithError("the default skin is not in the built device");
+    if (!ready(state, home))
         return;
-    }
     IconPage& page = *home.form().page();
     const Point cell = page.cell_size();
     const Point at{page.x + cell.x / 2, page.y + cell.y / 2};
@@ -124,16 +129,6 @@ void BM_home_drag_frame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     page.mouse_button({at.x + cell.x, at.y + cell.y, time + 16, false, false});
-    state.SetItemsProcessed(state.iterations() * W * H);
-}
-
-void BM_copy_screen(benchmark::State& state) {
-    const std::unique_ptr<Surface565> src(create_memory_surface(W, H));
-    const std::unique_ptr<Surface565> dst(create_memory_surface(W, H));
-    for (auto _ : state) {
-        blit(dst.get(), 0, 0, W, H, src.get(), 0, 0, {0, 0}, {W, H}, CopyOp());
-        benchmark::ClobberMemory();
-    }
     state.SetItemsProcessed(state.iterations() * W * H);
 }
 

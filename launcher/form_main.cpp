@@ -105,8 +105,8 @@ GridSize grid_for(int design_width, int design_height) {
     // A screen smaller than one cell still shows one icon.
     const int columns = std::max(1, design_width / FormMain::CELL_WIDTH);
     const int rows = std::max(1, design_height / FormMain::CELL_HEIGHT);
-    const int rotated = std::max(1, design_height / FormMain::CELL_WIDTH) *
-                        std::max(1, design_width / FormMain::CELL_HEIGHT);
+    const int rotated =
+        std::max(1, design_height / FormMain::CELL_WIDTH) * std::max(1, design_width / FormMain::CELL_HEIGHT);
     return {columns, rows, std::min(columns * rows, rotated)};
 }
 
@@ -264,18 +264,16 @@ bool FormMain::key_event(const KeyEvent& event) {
     case KeyCode::Right:
     case KeyCode::Up:
     case KeyCode::Down:
-    case KeyCode::Enter:
-        nodes_.page->stop_drag_mode();
-        return true;
-    default:
-        return false;
+    case KeyCode::Enter: nodes_.page->stop_drag_mode(); return true;
+    default: return false;
     }
 }
 
 void FormMain::on_event(const ServiceEvent& event) {
     if (event.open_plus_menu) {
         log() << "PlusMenu open\n";
-        popup_menu_->panel->set_visibility_animation(std::make_unique<ZoomTransition>(Point{event.point.x, event.point.y}));
+        popup_menu_->panel->set_visibility_animation(
+            std::make_unique<ZoomTransition>(Point{event.point.x, event.point.y}));
         open_menu(u"PlusMenu");
     }
     if (event.catalog_picked || event.contacts_picked)

@@ -12,8 +12,8 @@
 #include "framework/elements/popup_menu.h"
 #include "framework/skin/form_element.h"
 #include "framework/skin/listeners.h"
-#include "services/catalogs.h"
 #include "launcher/page_layout.h"
+#include "services/catalogs.h"
 #include "services/service_listener.h"
 
 class AppletIcon;
@@ -106,8 +106,8 @@ class FormMain : public SkinListener,
                  public MenuListener,
                  public MultiNodeListener {
 public:
-    static constexpr int CELL_WIDTH = 60;   // design units
-    static constexpr int CELL_HEIGHT = 72;  // design units
+    static constexpr int CELL_WIDTH = 60;         // design units
+    static constexpr int CELL_HEIGHT = 72;        // design units
     static constexpr double STATUS_PERIOD = 5.0;  // seconds
     static constexpr int KNOB_SPRING = 10;        // pixels a frame
 

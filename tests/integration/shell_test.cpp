@@ -30,7 +30,8 @@ protected:
         for (const char* file : {"shell.skin", "english.lng"}) {
             const std::string bytes = host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + file);
             ASSERT_FALSE(bytes.empty()) << file;
-            const std::u16string below = std::string(file) == "shell.skin" ? u"\\skins\\bin\\shell.skin" : u"\\english.lng";
+            const std::u16string below =
+                std::string(file) == "shell.skin" ? u"\\skins\\bin\\shell.skin" : u"\\english.lng";
             ASSERT_TRUE(device_.write_file(u"\\Program Files\\Brisavel" + below, bytes));
         }
         MSGQUEUEOPTIONS options = lock_queue_options(true);

@@ -80,12 +80,9 @@ TEST(GridFor, CellsOfTheScreenInBothOrientationsAndNeverNone) {
         GridSize grid;
     };
     const Case cases[] = {
-        {240, 320, {4, 4, 15}},
-        {320, 240, {5, 3, 15}},
-        {480, 640, {8, 8, 60}},
-        {59, 71, {1, 1, 1}},  // smaller than one cell
-        {0, 0, {1, 1, 1}},
-        {59, 320, {1, 4, 4}},
+        {240, 320, {4, 4, 15}}, {320, 240, {5, 3, 15}},
+        {480, 640, {8, 8, 60}}, {59, 71, {1, 1, 1}},  // smaller than one cell
+        {0, 0, {1, 1, 1}},      {59, 320, {1, 4, 4}},
     };
     for (const Case& c : cases) {
         const GridSize grid = grid_for(c.width, c.height);

@@ -38,6 +38,15 @@ inline void remove_shipped_skins(const TempDevice& device) {
         std::filesystem::remove(app / language, error);
 }
 
+// This program's log on the device as ASCII text, without its byte-order mark.
+inline std::string log_ascii(const TempDevice& device) {
+    const std::string bytes = device.read_file(u"\\Temp\\" + expand_path(u"%app_name%.txt"));
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += bytes[i];
+    return text;
+}
+
 inline std::string host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -100,7 +109,8 @@ protected:
 
     // Copies a file of the compiled shell skin into the program's folder.
     void install(const std::u16string& file, const std::u16string& below_app) {
-        const std::string bytes = host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + std::string(file.begin(), file.end()));
+        const std::string bytes =
+            host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + std::string(file.begin(), file.end()));
         ASSERT_FALSE(bytes.empty());
         ASSERT_TRUE(device_.write_file(expand_path(u"%app_path%") + below_app, bytes));
     }
@@ -114,14 +124,7 @@ protected:
         form_->set_horizontal(0, width);
         form_->set_vertical(0, height);
     }
-    // The log as ASCII text, without its byte-order mark.
-    std::string log_text() const {
-        const std::string bytes = device_.read_file(u"\\Temp\\" + expand_path(u"%app_name%.txt"));
-        std::string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += bytes[i];
-        return text;
-    }
+    std::string log_text() const { return log_ascii(device_); }
     // The lines of the lock screen's own vocabulary written since the last call (other layers
     // log between them).
     std::vector<std::string> new_lines() {
@@ -138,8 +141,8 @@ protected:
         return lines;
     }
     static bool is_lock_line(const std::string& line) {
-        static const std::vector<std::string> own = {"queue create", "queue write", "send message",
-                                                     "remove_modal_form", "remove_modal_form done"};
+        static const std::vector<std::string> own = {"queue create", "queue write", "send message", "remove_modal_form",
+                                                     "remove_modal_form done"};
         return line.rfind("lock value=", 0) == 0 || std::find(own.begin(), own.end(), line) != own.end();
     }
     bool on_stack(const FormElement* form) const {

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr const char16_t* ICON_KINDS[] = {u"link",    u"plus",     u"battery", u"phone",      u"sms",     u"email",
-                                          u"setting", u"task",     u"contact", u"calendar",   u"memory",  u"activesync",
-                                          u"profile", u"camera",   u"ie",      u"clock"};
+constexpr const char16_t* ICON_KINDS[] = {u"link",    u"plus",   u"battery", u"phone",    u"sms",    u"email",
+                                          u"setting", u"task",   u"contact", u"calendar", u"memory", u"activesync",
+                                          u"profile", u"camera", u"ie",      u"clock"};
 
 class ShippedSkinTest : public LauncherTest, public testing::WithParamInterface<const char16_t*> {
 protected:

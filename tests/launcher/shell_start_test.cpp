@@ -52,13 +52,7 @@ protected:
         const int result = WinMain(0, 0, line, 0);
         return {result, testing::internal::GetCapturedStderr()};
     }
-    std::string log_text() const {
-        const std::string bytes = device_.read_file(u"\\Temp\\" + expand_path(u"%app_name%.txt"));
-        std::string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += bytes[i];
-        return text;
-    }
+    std::string log_text() const { return log_ascii(device_); }
     // The "WinMain <step>" lines, each right after the tick count at the start of its line, in
     // this order with other lines between.
     bool steps_in_order(const std::vector<int>& steps) const {
@@ -69,7 +63,8 @@ protected:
         return std::regex_search(text, std::regex(pattern));
     }
     void install(const std::u16string& file, const std::u16string& below_app) {
-        const std::string bytes = host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + std::string(file.begin(), file.end()));
+        const std::string bytes =
+            host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + std::string(file.begin(), file.end()));
         ASSERT_TRUE(device_.write_file(expand_path(u"%app_path%") + below_app, bytes));
     }
 
