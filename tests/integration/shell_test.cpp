@@ -1,6 +1,7 @@
 // The shell program under Xvfb on throw-away devices: a second start's "lock" puts the lock
 // panel up, the knob slid by the stylus takes it down, a half slide does not, and many
 // simultaneous starts leave one shell.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -27,6 +28,8 @@ protected:
     void SetUp() override {
         if (!x_.ok())
             GTEST_SKIP() << "no X display";
+        // Only the test skin, whose knob the slides know.
+        std::filesystem::remove_all(device_.host_path(u"\\Program Files\\Brisavel\\skins"));
         for (const char* file : {"shell.skin", "english.lng"}) {
             const std::string bytes = host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + file);
             ASSERT_FALSE(bytes.empty()) << file;
