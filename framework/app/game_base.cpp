@@ -169,8 +169,12 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
     case WM_CTLCOLOREDIT:
         // The native edit box colors itself from its element; other controls keep the default.
-        if (edit_window_ && static_cast<HWND>(lparam) == edit_window_)
-            return static_cast<LRESULT>(edit_brush_);
+        if (edit_window_ && static_cast<HWND>(lparam) == edit_window_ && focused_edit_)
+            return color_edit(static_cast<HDC>(wparam));
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wparam) == EN_CHANGE && edit_window_ && static_cast<HWND>(lparam) == edit_window_ && focused_edit_)
+            focused_edit_->take_edit_text(edit_text());
         break;
     case WM_TIMER: timer_step(); break;
     case WM_PAINT: paint(); break;
