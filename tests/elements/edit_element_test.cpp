@@ -264,6 +264,29 @@ TEST_F(EditFormTest, LosingTheFocusInFullScreenBringsTheDisplayBackAndRepaints) 
     EXPECT_TRUE(app->needs_redraw(false));
 }
 
+TEST_F(EditFormTest, PanelKeysTypeIntoTheBox) {
+    tap(notes());
+    SHSipPreference(app->window_host().main_window(), SIP_UP);
+    const HWND panel = FindWindowW(u"SipPanel", nullptr);
+    ASSERT_NE(panel, 0u);
+    // Keys of the 480 x 192 panel: five rows, ten units a row.
+    const auto key = [&](int unit, int row) {
+        SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(48 * unit + 5, 192 * row / 5 + 5));
+        SendMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(48 * unit + 5, 192 * row / 5 + 5));
+    };
+    key(5, 2);  // h
+    key(7, 1);  // i
+    key(9, 3);  // Enter
+    key(0, 0);  // 1
+    key(7, 3);  // ,
+    key(9, 2);  // Backspace
+    key(0, 4);  // space
+    PostQuitMessage(0);
+    app->window_host().run_loop();
+    EXPECT_EQ(notes().text, u"hi\n1 ");
+    EXPECT_EQ(GetFocus(), box());
+}
+
 TEST_F(EditFormTest, WrongPartsOfALabelledEdit) {
     LabelEditElement label;
     for (const char16_t* node : {u"EditWrongEdit", u"EditWrongText"}) {
