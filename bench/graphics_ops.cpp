@@ -1,10 +1,23 @@
-// The pixel operations over a 480 x 640 screen, each one that pixman also has run beside it in
-// the same program (BM_<op>/ours, BM_<op>/pixman), the copy also beside memcpy.
+// The pixel operations over a 480 x 640 screen, each beside a reference doing the same work in
+// the same program: pixman where it has the operation, memcpy of the same 614,400 bytes where
+// the operation is bound by memory bandwidth. bench/ratios prints these pairs:
+//
+// pair: BM_copy/ours / BM_copy/memcpy_block
+// pair: BM_copy/ours / BM_copy/pixman
+// pair: BM_solid_fill/ours / BM_solid_fill/pixman
+// pair: BM_blit_scaled/ours / BM_blit_scaled/pixman
+// pair: BM_fade/ours / BM_copy/memcpy_block
+// pair: BM_keyed_copy/ours / BM_copy/memcpy_block
+// pair: BM_alpha/ours/64 / BM_alpha/pixman/64
+// pair: BM_alpha/ours/128 / BM_alpha/pixman/128
+// pair: BM_alpha/ours/192 / BM_alpha/pixman/192
+// pair: BM_mask/ours / BM_mask/pixman
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "framework/graphics/font.h"
 #include "framework/graphics/picture.h"
@@ -100,6 +113,19 @@ void copy_memcpy(benchmark::State& state) {
     count_pixels(state);
 }
 
+// The whole screen in one call: the floor of every operation that reads and writes each pixel
+// once.
+void copy_memcpy_block(benchmark::State& state) {
+    auto src = pattern(W, H);
+    auto dst = pattern(W, H);
+    const auto bytes = static_cast<std::size_t>(src->pitch) * H;
+    for (auto _ : state) {
+        std::memcpy(dst->pixels, src->pixels, bytes);
+        benchmark::ClobberMemory();
+    }
+    count_pixels(state);
+}
+
 // Solid fill
 
 void fill_ours(benchmark::State& state) { fill(state, SolidFillOp(0x1234)); }
@@ -141,31 +167,52 @@ void scaled_pixman(benchmark::State& state) {
     pixman_image_unref(s);
 }
 
-// Fading to half: black over the screen through a constant half mask is pixman's nearest match.
+// Bandwidth-bound: fading in place and the keyed copy (their reference is the block copy)
 
 void fade_ours(benchmark::State& state) { fill(state, FadeOp(128)); }
 
-void fade_pixman(benchmark::State& state) {
+void keyed_ours(benchmark::State& state) { blend(state, KeyedCopyOp()); }
+
+// Translucency: pixman's OVER of the 5-6-5 source through a constant mask of the coverage the
+// level leaves to the source (level alpha / 64 of the destination shows through).
+
+void alpha_ours(benchmark::State& state) { blend(state, AlphaOp(static_cast<int>(state.range(0)))); }
+
+void alpha_pixman(benchmark::State& state) {
+    auto src = pattern(W, H);
     auto dst = pattern(W, H);
-    const pixman_color_t black{0, 0, 0, 0xFFFF};
-    const pixman_color_t half{0, 0, 0, 0x8000};
-    pixman_image_t* solid = pixman_image_create_solid_fill(&black);
-    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
-    composite(state, PIXMAN_OP_OVER, solid, mask, *dst);
-    pixman_image_unref(solid);
+    const int level = static_cast<int>(state.range(0)) / 64;
+    const pixman_color_t coverage{0, 0, 0, static_cast<std::uint16_t>(0xFFFF * (4 - level) / 4)};
+    pixman_image_t* s = image_of(*src);
+    pixman_image_t* mask = pixman_image_create_solid_fill(&coverage);
+    composite(state, PIXMAN_OP_OVER, s, mask, *dst);
+    pixman_image_unref(s);
     pixman_image_unref(mask);
 }
 
-// Ours alone
-
-void keyed_ours(benchmark::State& state) { blend(state, KeyedCopyOp()); }
-
-void alpha_ours(benchmark::State& state) { blend(state, AlphaOp(static_cast<int>(state.range(0)))); }
+// Opacity per pixel: pixman's OVER of the source through an a8 mask of the same size.
 
 void mask_ours(benchmark::State& state) {
     Picture mask = picture_from_surface(pattern(W, H).release());
     blend(state, MaskOp(mask));
 }
+
+void mask_pixman(benchmark::State& state) {
+    auto src = pattern(W, H);
+    auto dst = pattern(W, H);
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(W) * H);
+    for (std::size_t i = 0; i < coverage.size(); ++i) {
+        coverage[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+    }
+    pixman_image_t* s = image_of(*src);
+    pixman_image_t* mask =
+        pixman_image_create_bits(PIXMAN_a8, W, H, reinterpret_cast<std::uint32_t*>(coverage.data()), W);
+    composite(state, PIXMAN_OP_OVER, s, mask, *dst);
+    pixman_image_unref(s);
+    pixman_image_unref(mask);
+}
+
+// Ours alone
 
 // Arguments: the scale shift and the width of the middle stretch.
 void nine_patch_ours(benchmark::State& state) {
@@ -199,14 +246,16 @@ void text_ours(benchmark::State& state) {
 BENCHMARK(copy_ours)->Name("BM_copy/ours");
 BENCHMARK(copy_pixman)->Name("BM_copy/pixman");
 BENCHMARK(copy_memcpy)->Name("BM_copy/memcpy");
+BENCHMARK(copy_memcpy_block)->Name("BM_copy/memcpy_block");
 BENCHMARK(fill_ours)->Name("BM_solid_fill/ours");
 BENCHMARK(fill_pixman)->Name("BM_solid_fill/pixman");
 BENCHMARK(scaled_ours)->Name("BM_blit_scaled/ours");
 BENCHMARK(scaled_pixman)->Name("BM_blit_scaled/pixman");
 BENCHMARK(fade_ours)->Name("BM_fade/ours");
-BENCHMARK(fade_pixman)->Name("BM_fade/pixman");
 BENCHMARK(keyed_ours)->Name("BM_keyed_copy/ours");
 BENCHMARK(alpha_ours)->Name("BM_alpha/ours")->Arg(64)->Arg(128)->Arg(192);
+BENCHMARK(alpha_pixman)->Name("BM_alpha/pixman")->Arg(64)->Arg(128)->Arg(192);
 BENCHMARK(mask_ours)->Name("BM_mask/ours");
+BENCHMARK(mask_pixman)->Name("BM_mask/pixman");
 BENCHMARK(nine_patch_ours)->Name("BM_nine_patch/ours")->Args({0, 32})->Args({1, 32})->Args({0, 1})->Args({1, 1});
 BENCHMARK(text_ours)->Name("BM_text/ours");

@@ -33,9 +33,10 @@ bool parse_font_desc(FontDesc& desc, const char16_t* begin, const char16_t* end)
 }
 
 std::int32_t font_height_for(std::int32_t n) {
-    static constexpr std::int32_t table[20] = {0, 1, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25};
+    static constexpr std::int32_t HEIGHTS[20] = {0,  1,  3,  4,  6,  7,  8,  10, 11, 12,
+                                                 14, 15, 16, 18, 19, 20, 21, 23, 24, 25};
     if (n >= 0 && n < 20) {
-        return table[n];
+        return HEIGHTS[n];
     }
     // Saturated, so that any size a skin writes negates safely into lfHeight.
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{n} * 96 / 72, -INT32_MAX, INT32_MAX));

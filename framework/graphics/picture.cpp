@@ -73,7 +73,7 @@ AxisSplit split_axis(int pos, int size, int a0, int a1, int a2, int a3, int lo, 
             s.head = 0;
             if (k1 < s.middle) {
                 s.middle -= k1;
-                s.offset = a2 > a1 ? k1 % (a2 - a1) : 0;
+                s.offset = a2 > a1 ? k1 % (a2 - a1) : k1;
                 s.length -= k1;
             } else {
                 s.length -= s.middle;
@@ -114,19 +114,32 @@ bool reads_inside(int first, int count, int shift, int limit) {
     return count <= 0 || (first >= 0 && ((static_cast<std::int64_t>(first) + count - 1) >> shift) < limit);
 }
 
-// What one axis may read: the middle stretch is repeated only when it is not empty; an empty
-// one gives its single unit at a1 only when the picture is drawn at or below its natural size
-// (judged before the clip cuts, so that a clip never changes what is drawn). Pieces that would
-// read outside the bitmap are left undrawn.
+// How many of count indices from first read bitmap pixels [0, limit), counted from the start.
+int units_inside(int first, int count, int shift, int limit) {
+    if (count <= 0 || first < 0) {
+        return 0;
+    }
+    const std::int64_t end = static_cast<std::int64_t>(limit) << shift;
+    return static_cast<int>(std::clamp<std::int64_t>(end - first, 0, count));
+}
+
+// What one axis may read: the head and the tail whole or not at all, and the first middle units
+// drawn. A middle stretch that is not empty is repeated whole or not at all; an empty one reads
+// on from a1 + offset, one index a unit, and is drawn as far as it stays inside the bitmap (so
+// the 1 x 1 default picture shows its pixel, and a clip never changes what is drawn).
 struct AxisReads {
     bool head;
-    bool middle;
+    int middle;
     bool tail;
 };
 
 AxisReads check_axis(const AxisSplit& s, int a1, int a2, int shift, int limit) {
-    const bool middle = s.middle <= 0 || (a2 > a1 ? reads_inside(a1, a2 - a1, shift, limit)
-                                                  : s.stretch == 1 && reads_inside(a1, 1, shift, limit));
+    int middle = s.middle;
+    if (a2 > a1) {
+        middle = reads_inside(a1, a2 - a1, shift, limit) ? s.middle : 0;
+    } else if (s.middle > 0) {
+        middle = units_inside(a1 + s.offset, s.middle, shift, limit);
+    }
     return {reads_inside(s.head_start, s.head, shift, limit), middle, reads_inside(s.tail_start, s.tail, shift, limit)};
 }
 
@@ -164,11 +177,11 @@ void BitmapPicture::draw(RenderSurface& target, Point pos, Point size, Point p0,
             op.row_shifted(d, src, xs.head_start, xs.head, shift, y);
         }
         d += std::max(xs.head, 0);
-        if (xr.middle && xs.middle > 0) {
+        if (xr.middle > 0) {
             if (p2.x > p1.x) {
                 op.row_wrapped(d, src, p1.x + xs.offset, xs.middle, shift, p1.x, p2.x, y);
             } else {
-                op.row_shifted(d, src, p1.x, 1, shift, y);
+                op.row_shifted(d, src, p1.x + xs.offset, xr.middle, shift, y);
             }
         }
         d += std::max(xs.middle, 0);
@@ -181,7 +194,7 @@ void BitmapPicture::draw(RenderSurface& target, Point pos, Point size, Point p0,
     }
     int index = p1.y + ys.offset;
     for (int k = 0; k < ys.middle; ++k) {
-        yr.middle ? draw_row(index) : void(++r);
+        k < yr.middle ? draw_row(index) : void(++r);
         if (++index == p2.y) {
             index = p1.y;
         }

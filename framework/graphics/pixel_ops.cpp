@@ -49,6 +49,13 @@ T cast(U v) {
 
 }  // namespace
 
+bool spans_overlap(const std::uint16_t* a, const std::uint16_t* b, std::ptrdiff_t n) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    const auto bytes = static_cast<std::uintptr_t>(n) * 2;
+    return x < y + bytes && y < x + bytes;
+}
+
 // The pixel functions, each for a single pixel (T = std::uint16_t) and for eight.
 template <class Op>
 struct PixelRule;
@@ -116,27 +123,9 @@ struct PixelRule<AlphaLevel<Level>> {
 
 namespace {
 
-bool overlaps(const std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff_t n) {
-    const auto d = reinterpret_cast<std::uintptr_t>(dst);
-    const auto s = reinterpret_cast<std::uintptr_t>(src);
-    const auto bytes = static_cast<std::uintptr_t>(n) * 2;
-    return d < s + bytes && s < d + bytes;
-}
-
-// dst[k] = f(dst[k], src[k]) for k = 0 .. n - 1, 32 pixels a step. Overlapping rows (a bitmap
-// drawn onto itself) are copied as by memmove, or blended pixel by pixel in order.
+// dst[k] = f(dst[k], src[k]) for k = 0 .. n - 1 on runs that do not overlap, 32 pixels a step.
 template <class Op>
-inline void blend_run(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff_t n) {
-    if (overlaps(dst, src, n)) {
-        if constexpr (std::is_same_v<Op, CopyOp>) {
-            std::memmove(dst, src, static_cast<std::size_t>(n) * 2);
-        } else {
-            for (std::ptrdiff_t i = 0; i < n; ++i) {
-                dst[i] = PixelRule<Op>::apply(dst[i], src[i]);
-            }
-        }
-        return;
-    }
+inline void blend_vectors(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff_t n) {
     std::ptrdiff_t i = 0;
     for (; i + 4 * LANES <= n; i += 4 * LANES) {
         prefetch_ahead(src + i, dst + i);
@@ -154,6 +143,22 @@ inline void blend_run(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff
     }
     for (; i < n; ++i) {
         dst[i] = PixelRule<Op>::apply(dst[i], src[i]);
+    }
+}
+
+// dst[k] = f(dst[k], src[k]) for k = 0 .. n - 1. A copy is a memmove (the C library's is the
+// fastest copy there is); other overlapping runs (a bitmap drawn onto itself) are blended pixel
+// by pixel in order.
+template <class Op>
+inline void blend_run(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff_t n) {
+    if constexpr (std::is_same_v<Op, CopyOp>) {
+        std::memmove(dst, src, static_cast<std::size_t>(n) * 2);
+    } else if (spans_overlap(dst, src, n)) {
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            dst[i] = PixelRule<Op>::apply(dst[i], src[i]);
+        }
+    } else {
+        blend_vectors<Op>(dst, src, n);
     }
 }
 
@@ -208,6 +213,8 @@ inline void blend_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int 
 // The loops of an operation whose pixel rule needs no coordinates.
 template <class Op>
 struct Traversal {
+    static constexpr bool USES_POSITION = false;
+
     static void span(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int, int) {
         blend_run<Op>(dst_begin, src, dst_end - dst_begin);
     }
@@ -305,6 +312,11 @@ BlendOp565* PixelBlend<Op>::clone() const {
     return new Op(static_cast<const Op&>(*this));
 }
 
+template <class Op>
+bool PixelBlend<Op>::uses_position() const {
+    return Traversal<Op>::USES_POSITION;
+}
+
 template class PixelBlend<CopyOp>;
 template class PixelBlend<KeyedCopyOp>;
 template class PixelBlend<ShapeMaskOp>;
@@ -312,19 +324,21 @@ template class PixelBlend<ChangeMarkOp>;
 
 namespace {
 
-const KeyedCopyOp alpha_level_0;
-const AlphaLevel<1> alpha_level_1;
-const AlphaLevel<2> alpha_level_2;
-const AlphaLevel<3> alpha_level_3;
-const AlphaLevel<4> alpha_level_4;
-const BlendOp565* const alpha_levels[5] = {&alpha_level_0, &alpha_level_1, &alpha_level_2, &alpha_level_3,
-                                           &alpha_level_4};
+const KeyedCopyOp ALPHA_LEVEL_0;
+const AlphaLevel<1> ALPHA_LEVEL_1;
+const AlphaLevel<2> ALPHA_LEVEL_2;
+const AlphaLevel<3> ALPHA_LEVEL_3;
+const AlphaLevel<4> ALPHA_LEVEL_4;
+const BlendOp565* const ALPHA_LEVELS[5] = {&ALPHA_LEVEL_0, &ALPHA_LEVEL_1, &ALPHA_LEVEL_2, &ALPHA_LEVEL_3,
+                                           &ALPHA_LEVEL_4};
 
 }  // namespace
 
 // Every call goes to the level's operation.
 template <>
 struct Traversal<AlphaOp> {
+    static constexpr bool USES_POSITION = false;
+
     static void span(const AlphaOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src,
                      int x, int y) {
         op.op_->span(dst_begin, dst_end, src, x, y);
@@ -348,7 +362,7 @@ struct Traversal<AlphaOp> {
 
 template class PixelBlend<AlphaOp>;
 
-AlphaOp::AlphaOp(int alpha) : level_(std::clamp(alpha / 64, 0, 4)), op_(alpha_levels[level_]) {}
+AlphaOp::AlphaOp(int alpha) : level_(std::clamp(alpha / 64, 0, 4)), op_(ALPHA_LEVELS[level_]) {}
 
 // MaskOp
 
@@ -380,6 +394,8 @@ const std::uint16_t* MaskOp::mask_row(int y) const {
 // The mask is looked up at each pixel's source column; columns outside it keep the destination.
 template <>
 struct Traversal<MaskOp> {
+    static constexpr bool USES_POSITION = true;
+
     static void span(const MaskOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src,
                      int x, int y) {
         const std::uint16_t* mask = op.mask_row(y);
@@ -501,7 +517,7 @@ T q2(T p) {
 // p * Level / 16, channel by channel.
 template <int Level, class T>
 T fade_pixel(T p) {
-    constexpr std::uint16_t one = 0x0861;  // 1 red, 3 green, 1 blue
+    constexpr std::uint16_t ONE = 0x0861;  // 1 red, 3 green, 1 blue
     if constexpr (Level == 0) {
         return cast<T>(p & 0);
     } else if constexpr (Level == 1) {
@@ -513,7 +529,7 @@ T fade_pixel(T p) {
     } else if constexpr (Level == 4) {
         return q4(p);
     } else if constexpr (Level == 5) {
-        return cast<T>(q4(p) + q16(p) + one);
+        return cast<T>(q4(p) + q16(p) + ONE);
     } else if constexpr (Level == 6) {
         return cast<T>(q2(p) - q8(p));
     } else if constexpr (Level == 7) {
@@ -521,11 +537,11 @@ T fade_pixel(T p) {
     } else if constexpr (Level == 8) {
         return q2(p);
     } else if constexpr (Level == 9) {
-        return cast<T>(q2(p) + q16(p) + one);
+        return cast<T>(q2(p) + q16(p) + ONE);
     } else if constexpr (Level == 10) {
-        return cast<T>(q2(p) + q8(p) + one);
+        return cast<T>(q2(p) + q8(p) + ONE);
     } else if constexpr (Level == 11) {
-        return cast<T>(q2(p) + q8(p) + q16(p) + one);
+        return cast<T>(q2(p) + q8(p) + q16(p) + ONE);
     } else if constexpr (Level == 12) {
         return cast<T>(p - q4(p));
     } else if constexpr (Level == 13) {
@@ -553,7 +569,7 @@ constexpr std::array<FadeOp::FadeFunction, sizeof...(L)> fade_table(std::integer
     return {&fade_span<L>...};
 }
 
-constexpr auto fades = fade_table(std::make_integer_sequence<int, 17>{});
+constexpr auto FADES = fade_table(std::make_integer_sequence<int, 17>{});
 
 }  // namespace
 
@@ -610,4 +626,4 @@ void SolidFillOp::fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const {
     fill_span(dst_begin, dst_end, color_);
 }
 
-FadeOp::FadeOp(int a) : level_(std::clamp((a + 8) / 16, 0, 16)), fade_(fades[level_]) {}
+FadeOp::FadeOp(int a) : level_(std::clamp((a + 8) / 16, 0, 16)), fade_(FADES[level_]) {}

@@ -1,9 +1,11 @@
 #pragma once
 // Pixel operations on 5-6-5 spans: a blend combines source pixels into destination pixels, a
 // fill changes destination pixels alone. The drawing primitives call them once per row.
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/graphics/picture.h"
+#include "platform/rgb565.h"
 
 class Surface565;
 
@@ -13,9 +15,10 @@ constexpr std::uint16_t KEY_565 = 0xF81F;
 constexpr std::uint16_t DRAWN_BIT = 0x20;
 
 // The pixel of an RGB color; the low bits of each channel are dropped.
-constexpr std::uint16_t pixel_565(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<std::uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
-}
+constexpr std::uint16_t pixel_565(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return pack_565(r, g, b); }
+
+// Whether n pixels from a and n pixels from b share any byte.
+bool spans_overlap(const std::uint16_t* a, const std::uint16_t* b, std::ptrdiff_t n);
 
 class BlendOp565 {
 public:
@@ -34,6 +37,9 @@ public:
                              int wrap_to, int wrap_at, int y) const = 0;
     // A copy with the same parameters; the caller owns it.
     virtual BlendOp565* clone() const = 0;
+    // False when every pixel's result depends on the two pixels alone, never on the coordinates:
+    // rows that follow each other in memory can then be blended as one span.
+    virtual bool uses_position() const = 0;
 };
 
 // How an operation walks its pixels (defined with the operations).
@@ -54,6 +60,7 @@ public:
     void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift, int wrap_to,
                      int wrap_at, int y) const override;
     BlendOp565* clone() const override;
+    bool uses_position() const override;
 };
 
 // s.

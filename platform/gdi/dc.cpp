@@ -85,7 +85,9 @@ private:
         one->storage.reset(new std::uint8_t[4]());
         one->top = one->storage.get();
         stock_bitmap = add({GdiObject::Kind::bitmap, one, nullptr, 0, true});
-        stock_font = add({GdiObject::Kind::font, nullptr, GdiFont::stock(), 0, true});
+        // Its face is found when text first needs it (finding one loads the host's font
+        // configuration, which takes milliseconds).
+        stock_font = add({GdiObject::Kind::font, nullptr, nullptr, 0, true});
         stock_brush = add({GdiObject::Kind::brush, nullptr, nullptr, 0xFFFFFF, true});
     }
 
@@ -118,21 +120,26 @@ void fill_565(const GdiBitmap& bitmap, RECT r, std::uint16_t value) {
 }  // namespace
 
 bool gdi_dc_state(HDC dc, DcState& out) {
-    Tables& t = Tables::get();
-    std::lock_guard guard(t.lock);
-    const DcRecord* d = t.dc(dc);
-    if (d == nullptr) {
-        return false;
+    {
+        Tables& t = Tables::get();
+        std::lock_guard guard(t.lock);
+        const DcRecord* d = t.dc(dc);
+        if (d == nullptr) {
+            return false;
+        }
+        const GdiObject* bitmap = t.object(d->bitmap);
+        const GdiObject* font = t.object(d->font);
+        out.bitmap = bitmap != nullptr && !bitmap->stock ? bitmap->bitmap : nullptr;
+        out.font = font != nullptr ? font->font : nullptr;
+        out.text_color = d->text_color;
+        out.bk_color = d->bk_color;
+        out.bk_mode = d->bk_mode;
+        out.window = d->window;
+        out.sink = d->sink;
     }
-    const GdiObject* bitmap = t.object(d->bitmap);
-    const GdiObject* font = t.object(d->font);
-    out.bitmap = bitmap != nullptr && !bitmap->stock ? bitmap->bitmap : nullptr;
-    out.font = font != nullptr ? font->font : GdiFont::stock();
-    out.text_color = d->text_color;
-    out.bk_color = d->bk_color;
-    out.bk_mode = d->bk_mode;
-    out.window = d->window;
-    out.sink = d->sink;
+    if (out.font == nullptr) {
+        out.font = GdiFont::stock();
+    }
     return true;
 }
 

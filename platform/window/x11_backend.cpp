@@ -53,9 +53,36 @@ bool headless_requested() {
     return !d || !*d;
 }
 
+std::unordered_map<std::string, Atom>& atom_cache() {
+    static std::unordered_map<std::string, Atom> atoms;
+    return atoms;
+}
+
 void set_cardinal(::Window w, const char* name, unsigned long value) {
     XChangeProperty(connection->display, w, atom(name), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&value), 1);
+}
+
+// Each atom asked for alone is a round trip to the server: those of every start are asked for
+// in one.
+void intern_startup_atoms(Display* d) {
+    const char* names[] = {"_ORVANE_HIDDEN",
+                           "_NET_WM_PID",
+                           "_NET_SUPPORTING_WM_CHECK",
+                           "WM_PROTOCOLS",
+                           "WM_DELETE_WINDOW",
+                           "UTF8_STRING",
+                           "_NET_WM_NAME",
+                           "_ORVANE_THREAD",
+                           "_ORVANE_STYLE",
+                           "_ORVANE_POST",
+                           "_NET_CLIENT_LIST_STACKING"};
+    constexpr int COUNT = sizeof names / sizeof names[0];
+    Atom atoms[COUNT] = {};
+    if (XInternAtoms(d, const_cast<char**>(names), COUNT, False, atoms) == 0)
+        return;
+    for (int i = 0; i < COUNT; ++i)
+        atom_cache().emplace(names[i], atoms[i]);
 }
 
 void connect() {
@@ -66,6 +93,7 @@ void connect() {
     if (!d)
         return;
     XSetErrorHandler(on_x_error);
+    intern_startup_atoms(d);
     connection = new Connection;
     connection->display = d;
     connection->screen = DefaultScreen(d);
@@ -375,7 +403,7 @@ unsigned long ipc_window() { return connection ? connection->ipc : 0; }
 
 unsigned long atom(const char* name) {
     // Cached: each XInternAtom is a round trip, which would also flush half-built windows.
-    static std::unordered_map<std::string, Atom> atoms;
+    auto& atoms = atom_cache();
     auto it = atoms.find(name);
     if (it != atoms.end())
         return it->second;
@@ -450,8 +478,10 @@ HWND create_window(const Window& w, const std::u16string& class_name, HWND paren
         return 0;
     if (parent_x)
         return static_cast<HWND>(xw);
+    // As XSetWMProtocols does, without asking the server for WM_PROTOCOLS again.
     Atom protocols[] = {atom("WM_DELETE_WINDOW")};
-    XSetWMProtocols(d, xw, protocols, 1);
+    XChangeProperty(d, xw, atom("WM_PROTOCOLS"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(protocols), 1);
     std::string name = to_utf8(class_name);
     XClassHint hint{const_cast<char*>(name.c_str()), const_cast<char*>(name.c_str())};
     XSizeHints size{};

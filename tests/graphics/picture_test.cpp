@@ -7,6 +7,7 @@
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
 #include "platform/display_kit.h"
+#include "tests/support/temp_device.h"
 
 namespace {
 
@@ -82,9 +83,12 @@ TEST(Picture, NinePatchColumnsByHand) {
         {"then the middle", 0, 10, 20, 30, 0, 50, 0, 25, join({run(0, 9), run(10, 19), run(10, 14)})},
         {"then the head", 0, 10, 20, 30, 0, 50, 0, 6, run(0, 5)},
         {"the clip on both sides", 0, 10, 20, 30, 0, 50, 5, 12, join({untouched(5), run(5, 9), {10, 11}})},
-        {"an empty middle drawn wider is left undrawn", 0, 10, 10, 20, 0, 25, 0, 80,
-         join({run(0, 9), untouched(5), run(10, 19)})},
-        {"and stays undrawn when the clip leaves one unit of it", 0, 10, 10, 20, 0, 25, 0, 11, run(0, 9)},
+        {"an empty middle drawn wider reads on from x1", 0, 10, 10, 20, 0, 25, 0, 80,
+         join({run(0, 9), run(10, 14), run(10, 19)})},
+        {"the clip keeps what the empty middle reads", 0, 10, 10, 20, -12, 25, 0, 80, join({run(12, 14), run(10, 19)})},
+        {"a right clip cuts it from its far end", 0, 10, 10, 20, 0, 25, 0, 11, run(0, 10)},
+        {"and it stops at the bitmap's edge", 20, 25, 25, 30, 0, 20, 0, 80,
+         join({run(20, 24), run(25, 29), untouched(5), run(25, 29)})},
         {"a region inside the bitmap", 4, 6, 8, 12, 2, 10, 0, 80,
          join({untouched(2), {4, 5}, {6, 7, 6, 7}, run(8, 11)})},
     };
@@ -118,10 +122,14 @@ TEST(Picture, MiddleRowsWrapAndShiftDoublesPixels) {
 TEST(Picture, PointsOutsideTheBitmapNeverReadOutsideIt) {
     RenderSurface target({40, 40});
     target.fill({0, 0}, {40, 40}, SolidFillOp(BLANK));
-    // The default picture: all points 0 over the 1 x 1 empty bitmap, drawn large: nothing to
-    // repeat, nothing read.
+    // The default picture: all points 0 over the 1 x 1 empty bitmap, drawn large, shows that one
+    // pixel at its corner and reads nothing past it.
     Picture().draw(target, {0, 0}, {40, 40}, CopyOp());
+    EXPECT_EQ(target.target->row(0)[0], empty_bitmap().surface()->pixels[0]);
+    EXPECT_EQ(target.target->row(0)[1], BLANK);
+    EXPECT_EQ(target.target->row(1)[0], BLANK);
     EXPECT_EQ(target.target->row(20)[20], BLANK);
+    target.fill({0, 0}, {1, 1}, SolidFillOp(BLANK));
     // Points past a 4 x 4 bitmap leave those parts undrawn.
     const Picture wide(SharedBitmap(new BitmapPicture(numbered(4, 4))), {0, 0}, {2, 2}, {3, 3}, {30, 30}, false, 0);
     wide.draw(target, {0, 0}, {40, 40}, CopyOp());
@@ -136,6 +144,34 @@ TEST(Picture, PointsOutsideTheBitmapNeverReadOutsideIt) {
     Picture(SharedBitmap(new BitmapPicture(numbered(4, 4))), {0, 0}, {1, 1}, {3, 3}, {4, 4}, false, 0)
         .draw(target, {-5, -5}, {80, 80}, CopyOp());
     EXPECT_EQ(target.target->row(39)[39], 2 * 256 + 2);  // the middle stretch [1, 3) tiled from -5
+}
+
+TEST(Picture, MissingArtDrawsTheDefaultBitmap) {
+    TempDevice device;
+    const Picture missing = load_565(u"\\skins\\bin\\missing");
+    ASSERT_EQ(missing, default_picture());
+    // Wherever the picture lands and whatever the clip, the one pixel shows at the corner.
+    const struct {
+        Point pos;
+        Point clip_min;
+        bool shown;
+    } cases[] = {{{5, 7}, {0, 0}, true}, {{-1, 7}, {0, 0}, false}, {{5, 7}, {6, 0}, false}, {{0, 0}, {0, 0}, true}};
+    for (const auto& c : cases) {
+        RenderSurface target({16, 16});
+        target.fill({0, 0}, {16, 16}, SolidFillOp(BLANK));
+        target.set_clip(c.clip_min, {16, 16});
+        missing.draw(target, c.pos, {8, 8}, CopyOp());
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                drawn += target.target->row(y)[x] != BLANK ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(drawn, c.shown ? 1 : 0) << c.pos.x << "," << c.pos.y;
+        if (c.shown) {
+            EXPECT_EQ(target.target->row(c.pos.y)[c.pos.x], empty_bitmap().surface()->pixels[0]);
+        }
+    }
 }
 
 TEST(Picture, SharingCountsAndComparison) {

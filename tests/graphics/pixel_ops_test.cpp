@@ -14,23 +14,23 @@ using Pixels = std::vector<std::uint16_t>;
 // f(d, s) of an operation through each of its four traversals, on a span long enough to run
 // both the eight-pixel and the single-pixel paths.
 void expect_every_traversal(const BlendOp565& op, std::uint16_t d, std::uint16_t s, std::uint16_t want) {
-    constexpr int n = 19;
-    Pixels src(n, s);
-    Pixels dst(n, d);
-    op.span(dst.data(), dst.data() + n, src.data(), 0, 0);
-    EXPECT_EQ(dst, Pixels(n, want)) << "span d=" << d << " s=" << s;
-    dst.assign(n, d);
-    op.span_stepped(dst.data(), dst.data() + n, src.data(), 0, 1024, 0);
-    EXPECT_EQ(dst, Pixels(n, want)) << "span_stepped";
-    dst.assign(n, d);
-    op.row_shifted(dst.data(), src.data(), 0, n, 0, 0);
-    EXPECT_EQ(dst, Pixels(n, want)) << "row_shifted";
-    dst.assign(n, d);
-    op.row_shifted(dst.data(), src.data(), 0, n, 1, 0);
-    EXPECT_EQ(dst, Pixels(n, want)) << "row_shifted by 1";
-    dst.assign(n, d);
-    op.row_wrapped(dst.data(), src.data(), 3, n, 0, 1, 5, 0);
-    EXPECT_EQ(dst, Pixels(n, want)) << "row_wrapped";
+    constexpr int SPAN = 19;
+    Pixels src(SPAN, s);
+    Pixels dst(SPAN, d);
+    op.span(dst.data(), dst.data() + SPAN, src.data(), 0, 0);
+    EXPECT_EQ(dst, Pixels(SPAN, want)) << "span d=" << d << " s=" << s;
+    dst.assign(SPAN, d);
+    op.span_stepped(dst.data(), dst.data() + SPAN, src.data(), 0, 1024, 0);
+    EXPECT_EQ(dst, Pixels(SPAN, want)) << "span_stepped";
+    dst.assign(SPAN, d);
+    op.row_shifted(dst.data(), src.data(), 0, SPAN, 0, 0);
+    EXPECT_EQ(dst, Pixels(SPAN, want)) << "row_shifted";
+    dst.assign(SPAN, d);
+    op.row_shifted(dst.data(), src.data(), 0, SPAN, 1, 0);
+    EXPECT_EQ(dst, Pixels(SPAN, want)) << "row_shifted by 1";
+    dst.assign(SPAN, d);
+    op.row_wrapped(dst.data(), src.data(), 3, SPAN, 0, 1, 5, 0);
+    EXPECT_EQ(dst, Pixels(SPAN, want)) << "row_wrapped";
 }
 
 struct BlendCase {

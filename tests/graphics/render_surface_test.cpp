@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "framework/graphics/picture.h"
 #include "framework/graphics/pixel_ops.h"
 
 namespace {
@@ -182,6 +185,53 @@ TEST(RenderSurface, BlitCutsAtEverySide) {
     // A clip outside the bitmap is cut to it.
     blit(small.get(), 0, 0, 10, 10, src.get(), -2, -2, {-10, -10}, {500, 500}, CopyOp());
     EXPECT_EQ(at(*small, 7, 7), 7 * 256 + 7);
+}
+
+// Row by row, as the operation sees a blit of the whole rows of src onto dst at row dy.
+void blit_rows_by_hand(Surface565& dst, int dy, const Surface565& src, const BlendOp565& op) {
+    for (int y = 0; y < src.height && y + dy < dst.height; ++y) {
+        op.span(dst.row(y + dy), dst.row(y + dy) + src.width, src.row(y), 0, y);
+    }
+}
+
+bool same_pixels(const Surface565& a, const Surface565& b) {
+    for (int y = 0; y < a.height; ++y) {
+        if (!std::equal(a.row(y), a.row(y) + a.width, b.row(y))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(RenderSurface, BlitOfWholeRowsMatchesRowByRow) {
+    // Width 8 keeps the rows contiguous (one block), width 7 pads each row (row by row).
+    const Picture mask = picture_from_surface(numbered(8, 6).release());
+    const CopyOp copy;
+    const KeyedCopyOp keyed;
+    const ShapeMaskOp shape;
+    const ChangeMarkOp change;
+    const AlphaOp alpha(128);
+    const MaskOp masked(mask);
+    for (const BlendOp565* op :
+         std::initializer_list<const BlendOp565*>{&copy, &keyed, &shape, &change, &alpha, &masked}) {
+        for (int width : {8, 7}) {
+            auto src = numbered(width, 6);
+            src->row(2)[3] = KEY_565;
+            auto dst = filled(width, 6, 0x0861);
+            auto want = filled(width, 6, 0x0861);
+            blit(dst.get(), 0, 0, width, 6, src.get(), 0, 0, {0, 0}, {width, 6}, *op);
+            blit_rows_by_hand(*want, 0, *src, *op);
+            EXPECT_TRUE(same_pixels(*dst, *want)) << "width " << width;
+        }
+    }
+    // A bitmap drawn onto itself one row lower keeps the row-by-row result.
+    auto self = numbered(8, 6);
+    auto want = numbered(8, 6);
+    blit(self.get(), 0, 1, 8, 6, self.get(), 0, 0, {0, 0}, {8, 6}, copy);
+    for (int y = 0; y + 1 < 6; ++y) {
+        std::copy(want->row(y), want->row(y) + 8, want->row(y + 1));
+    }
+    EXPECT_TRUE(same_pixels(*self, *want));
 }
 
 TEST(RenderSurface, BlitScaledStepsInFixedPoint) {

@@ -18,12 +18,13 @@ void paint_picture(RenderSurface& s, Point size, std::uint16_t base) {
 
 std::uint16_t old_px(int x, int y) { return static_cast<std::uint16_t>((0x1000 + 16 * y + x) | DRAWN_BIT); }
 std::uint16_t new_px(int x, int y) { return static_cast<std::uint16_t>((0x4000 + 16 * y + x) | DRAWN_BIT); }
-constexpr std::uint16_t blank = 0x0001;
+constexpr std::uint16_t BLANK = 0x0001;
 
-// Draws a transition started on w x h pictures at progress p into a target of the given size at
-// offset, and returns the target.
-std::unique_ptr<RenderSurface> frame(Transition& t, Point size, double p, Point target_size, Point offset,
-                                     Point new_size = {0, 0}) {
+std::uint16_t at(const RenderSurface& s, int x, int y) { return s.target->row(y)[x]; }
+
+// Draws a transition started on w x h pictures (the new one new_size when given) at progress p
+// into the target at offset.
+void draw_frame(Transition& t, Point size, double p, RenderSurface& target, Point offset, Point new_size = {0, 0}) {
     RenderSurface old_pic;
     RenderSurface new_pic;
     paint_picture(old_pic, size, 0x1000);
@@ -31,13 +32,37 @@ std::unique_ptr<RenderSurface> frame(Transition& t, Point size, double p, Point 
     t.start(&old_pic, 1, &new_pic);
     EXPECT_EQ(old_pic.target, nullptr) << "the snapshots are taken whole";
     t.progress = p;
+    t.draw(target, offset);
+}
+
+// The same into a new BLANK target of the given size, which it returns.
+std::unique_ptr<RenderSurface> frame(Transition& t, Point size, double p, Point target_size, Point offset,
+                                     Point new_size = {0, 0}) {
     auto target = std::make_unique<RenderSurface>(target_size);
-    target->fill({0, 0}, target_size, SolidFillOp(blank));
-    t.draw(*target, offset);
+    target->fill({0, 0}, target_size, SolidFillOp(BLANK));
+    draw_frame(t, size, p, *target, offset, new_size);
     return target;
 }
 
-std::uint16_t at(const RenderSurface& s, int x, int y) { return s.target->row(y)[x]; }
+// The same into a target that is the clip of a larger bitmap with a guard band of GUARD pixels
+// all round it; returns how many pixels of the band were written.
+int guard_band_writes(Transition& t, Point size, double p, Point target_size, Point offset, Point new_size = {0, 0}) {
+    constexpr int GUARD = 8;
+    constexpr std::uint16_t GUARD_PX = 0xA5A5;
+    const Point band{GUARD, GUARD};
+    RenderSurface bitmap(target_size + band + band);
+    bitmap.fill({0, 0}, bitmap.size(), SolidFillOp(GUARD_PX));
+    RenderSurface target(bitmap.target, band, band + target_size);
+    target.fill(band, target_size, SolidFillOp(BLANK));
+    draw_frame(t, size, p, target, offset + band, new_size);
+    int writes = 0;
+    for (int y = 0; y < bitmap.size().y; ++y)
+        for (int x = 0; x < bitmap.size().x; ++x) {
+            const bool inside = x >= GUARD && x < GUARD + target_size.x && y >= GUARD && y < GUARD + target_size.y;
+            writes += !inside && at(bitmap, x, y) != GUARD_PX ? 1 : 0;
+        }
+    return writes;
+}
 
 // Each pixel of a 4 x 4 frame drawn at (0, 0), checked against a rule.
 void expect_frame(const RenderSurface& s, const std::function<std::uint16_t(int, int)>& rule, const char* what) {
@@ -118,12 +143,12 @@ TEST(Transition, PopOvershootsAndSettles) {
     expect_frame(*frame(t, {4, 4}, 0.0, {4, 4}, {0, 0}), old_px, "first");
     // At 0.5 the factor is about 1.21: a 10 x 10 picture is drawn 12 x 12, one pixel beyond each edge.
     const auto middle = frame(t, {10, 10}, 0.5, {20, 20}, {5, 5});
-    EXPECT_EQ(at(*middle, 3, 3), blank);
-    EXPECT_NE(at(*middle, 4, 4), blank);
-    EXPECT_NE(at(*middle, 15, 15), blank);
-    EXPECT_EQ(at(*middle, 16, 16), blank);
+    EXPECT_EQ(at(*middle, 3, 3), BLANK);
+    EXPECT_NE(at(*middle, 4, 4), BLANK);
+    EXPECT_NE(at(*middle, 15, 15), BLANK);
+    EXPECT_EQ(at(*middle, 16, 16), BLANK);
     const auto last = frame(t, {10, 10}, 1.0, {20, 20}, {5, 5});
-    EXPECT_EQ(at(*last, 4, 4), blank);
+    EXPECT_EQ(at(*last, 4, 4), BLANK);
     EXPECT_EQ(at(*last, 5, 5), new_px(0, 0));
     EXPECT_EQ(at(*last, 14, 14), new_px(9, 9));
 }
@@ -140,7 +165,7 @@ TEST(Transition, SlideEntersFromItsSide) {
     const auto wide = frame(right, {240, 1}, 0.25, {250, 1}, {0, 0});
     EXPECT_EQ(at(*wide, 0, 0), old_px(60, 0));
     EXPECT_EQ(at(*wide, 180, 0), new_px(0, 0));
-    EXPECT_EQ(at(*wide, 245, 0), blank);
+    EXPECT_EQ(at(*wide, 245, 0), BLANK);
 }
 
 TEST(Transition, ZoomTravelsFromItsPoint) {
@@ -158,7 +183,7 @@ TEST(Transition, FlipTurnsTheCardOver) {
     int drawn_rows = 0;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            if (at(*middle, x, y) != blank) {
+            if (at(*middle, x, y) != BLANK) {
                 ++drawn_rows;
                 break;
             }
@@ -171,19 +196,27 @@ TEST(Transition, FlipStaysInsideItsTarget) {
     for (const Point flat : {Point{4, 1}, Point{1, 1}}) {
         const auto target = frame(t, flat, 0.3, {4, 4}, {0, 0});
         expect_frame(
-            *target, [](int, int) { return blank; }, "flat");
+            *target, [](int, int) { return BLANK; }, "flat");
     }
-    // A target smaller than the picture and an offset off its corner: only the target is written.
-    for (const double p : {0.0, 0.2, 0.7, 1.0}) {
-        const auto small = frame(t, {6, 6}, p, {2, 2}, {-2, -2});
-        if (p == 0.0) {
-            EXPECT_EQ(at(*small, 0, 0), old_px(2, 2));
-            EXPECT_EQ(at(*small, 1, 1), old_px(3, 3));
-        }
-    }
-    // An old picture much taller than the new one turns through the eye without hanging.
-    const auto tall = frame(t, {4, 40}, 0.4, {4, 4}, {0, 0}, {4, 4});
-    (void)tall;
+    const auto small = frame(t, {6, 6}, 0.0, {2, 2}, {-2, -2});
+    EXPECT_EQ(at(*small, 0, 0), old_px(2, 2));
+    EXPECT_EQ(at(*small, 1, 1), old_px(3, 3));
+    // Every frame of every shape writes nothing around its target.
+    const struct {
+        const char* what;
+        Point size, target, offset, new_size;
+    } cases[] = {
+        {"flat", {4, 1}, {4, 4}, {0, 0}, {0, 0}},
+        {"one pixel", {1, 1}, {4, 4}, {0, 0}, {0, 0}},
+        {"a target smaller than the picture, off its corner", {6, 6}, {2, 2}, {-2, -2}, {0, 0}},
+        {"the picture past the far corner", {6, 6}, {4, 4}, {3, 3}, {0, 0}},
+        {"the picture as large as the target", {8, 8}, {8, 8}, {0, 0}, {0, 0}},
+        {"an old picture much taller than the new one", {4, 40}, {4, 4}, {0, 0}, {4, 4}},
+        {"a new picture much wider than the old one", {4, 4}, {4, 4}, {0, 0}, {40, 4}},
+    };
+    for (const auto& c : cases)
+        for (const double p : {0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9, 1.0})
+            EXPECT_EQ(guard_band_writes(t, c.size, p, c.target, c.offset, c.new_size), 0) << c.what << " at " << p;
 }
 
 }  // namespace
