@@ -113,7 +113,13 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             window_ = hwnd;  // the creation call has not returned yet
         on_create();
         break;
-    case WM_DESTROY: PostQuitMessage(0); break;
+    case WM_DESTROY:
+        // The edit box went with the window: an element that lets the focus go later finds none.
+        focused_edit_ = nullptr;
+        edit_window_ = 0;
+        sip_window_ = 0;
+        PostQuitMessage(0);
+        break;
     case WM_CLOSE:
         if (!listener || listener->query_close())
             DestroyWindow(hwnd);
