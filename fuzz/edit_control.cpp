@@ -2,9 +2,11 @@
 // among them), keys, wild selections, new texts and pointer drags. After every message the
 // selection lies in the text, on no half of a pair or of a line break, and only a new text can
 // add halves without their partner.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/window.h"
@@ -56,23 +58,44 @@ void check(HWND box, std::size_t allowed_lone) {
 }
 
 constexpr UINT KEYS[] = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_UP, VK_DOWN, VK_DELETE, VK_SHIFT, VK_BACK, VK_RETURN};
+// Units typed besides the chosen ones: Latin letters and signs, which the default face holds.
+constexpr char16_t LATIN_UNITS = 0x230;
 constexpr char16_t UNITS[] = {u'a', u' ', u'\r', u'\n', 8, 0xD83D, 0xDE00, 0xD800, 0xDFFF, 0x20AC};
+
+char16_t latin(std::uint16_t v) { return static_cast<char16_t>(0x20 + v % LATIN_UNITS); }
 
 HWND make_box(HWND parent, DWORD style) {
     return CreateWindowExW(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | style, 0, 0, 120, 60, parent, 0, 0, nullptr);
 }
 
+HWND single = 0;
+HWND multi = 0;
+
 }  // namespace
 
+// The windows, and the fonts that the first measure loads for the rest of the process.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("ORVANE_HEADLESS", "1", 1);
+    const HWND parent = CreateWindowExW(0, u"SIPPREF", u"", 0, 0, 0, 200, 200, 0, 0, 0, nullptr);
+    single = make_box(parent, ES_AUTOHSCROLL);
+    multi = make_box(parent, ES_MULTILINE | ES_AUTOVSCROLL);
+    // Every unit the inputs can hold is measured once here: the font engine looks fallback faces
+    // up (and fontconfig keeps what it found) on the first use of a character.
+    std::u16string all(std::begin(UNITS), std::end(UNITS));
+    for (char16_t c = 0x20; c < 0x20 + LATIN_UNITS; ++c)
+        all.push_back(c);
+    for (const char16_t high : {0xD83D, 0xD800})
+        for (const char16_t low : {0xDE00, 0xDFFF})
+            all += {high, low};
+    for (const HWND box : {single, multi}) {
+        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(all.c_str()));
+        SendMessageW(box, WM_KEYDOWN, VK_LEFT, 1);
+        SendMessageW(box, WM_PAINT, 0, 0);
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const HWND parent = CreateWindowExW(0, u"SIPPREF", u"", 0, 0, 0, 200, 200, 0, 0, 0, nullptr);
-    static const HWND single = make_box(parent, ES_AUTOHSCROLL);
-    static const HWND multi = make_box(parent, ES_MULTILINE | ES_AUTOVSCROLL);
     if (size > 4096)
         return 0;
     Input in{data, size};
@@ -86,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (op % 8) {
         case 0: {
             const std::uint8_t pick = in.byte();
-            const char16_t c = pick < 200 ? UNITS[pick % std::size(UNITS)] : static_cast<char16_t>(in.unit());
+            const char16_t c = pick < 200 ? UNITS[pick % std::size(UNITS)] : latin(in.unit());
             SendMessageW(box, WM_CHAR, c, 1);
             break;
         }
@@ -102,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::u16string text;
             for (std::uint8_t n = in.byte() % 16; n > 0 && in.more(); --n) {
                 const std::uint8_t pick = in.byte();
-                text.push_back(pick < 200 ? UNITS[pick % std::size(UNITS)] : static_cast<char16_t>(in.unit()));
+                text.push_back(pick < 200 ? UNITS[pick % std::size(UNITS)] : latin(in.unit()));
             }
             std::erase(text, u'\0');
             SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
