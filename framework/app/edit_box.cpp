@@ -90,7 +90,7 @@ void GameBase::create_edit_window(EditFocus& element) {
     SHInitExtraControls();
 }
 
-void GameBase::close_edit_box() {
+void GameBase::destroy_edit_windows() {
     if (edit_window_)
         DestroyWindow(edit_window_);
     if (sip_window_)
@@ -100,6 +100,10 @@ void GameBase::close_edit_box() {
     edit_window_ = 0;
     sip_window_ = 0;
     edit_brush_ = 0;
+}
+
+void GameBase::close_edit_box() {
+    destroy_edit_windows();
     // The keys come back to the forms.
     SetFocus(window_);
     if (!windowed_) {

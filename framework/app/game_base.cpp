@@ -81,12 +81,7 @@ GameBase::~GameBase() {
     if (window_)
         KillTimer(window_, FRAME_TIMER_ID);
     window_proc_target = nullptr;
-    if (edit_window_)
-        DestroyWindow(edit_window_);
-    if (sip_window_)
-        DestroyWindow(sip_window_);
-    if (edit_brush_)
-        DeleteObject(edit_brush_);
+    destroy_edit_windows();
     pending_command_lines_.clear();
     gdi_buffer_.reset();
     destroy_display();

@@ -85,6 +85,7 @@ private:
     void on_char(WPARAM wparam, LPARAM lparam);
     void open_edit_box(EditFocus& element, bool create);
     void close_edit_box();
+    void destroy_edit_windows();
     void create_edit_window(EditFocus& element);
     void follow_edit_element(EditFocus& element, EditFocus* old);
     void put_edit_text(const EditFocus& element);

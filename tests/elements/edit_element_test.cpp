@@ -2,9 +2,6 @@
 // skin's "EditForm" under a running Application, typed into through the box's messages.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +18,7 @@
 #include "framework/skin/skin_errors.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "tests/support/temp_device.h"
+#include "tests/elements/gallery_fixture.h"
 
 namespace {
 
@@ -33,41 +30,23 @@ public:
     std::vector<std::u16string> texts;
 };
 
-class EditFormTest : public testing::Test {
+// The form under a running application, which registers the standard types itself.
+class EditFormTest : public GalleryFixture {
 protected:
     void SetUp() override {
-        for (const auto& entry : std::filesystem::directory_iterator(ORV_TEST_SKIN_DIR)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            ASSERT_TRUE(device.write_file(u"\\Skins\\" + entry.path().filename().u16string(), bytes));
-        }
+        GalleryFixture::SetUp();
+        unregister_standard_types();
         start_application();
     }
     void TearDown() override {
         form.destroy();
         app.reset();
+        GalleryFixture::TearDown();
     }
     void start_application() {
-        set_standard_creators();
         app = std::make_unique<Application>(u"EditTest");
-        ScreenParams screen;
-        screen.screen_width = screen.client_width = 480;
-        screen.screen_height = screen.client_height = 640;
-        screen.dpi = 192;
-        ASSERT_TRUE(properties.load_skin(u"\\Skins\\default.skin", screen));
         ASSERT_TRUE(form.reload(properties, u"EditForm"));
         layout();
-    }
-    void layout() {
-        form.set_horizontal(0, 480);
-        form.set_vertical(0, 640);
-    }
-    template <class E>
-    E& get(std::u16string_view id) {
-        E* typed = dynamic_cast<E*>(form.find_child(id));
-        if (typed == nullptr)
-            throw std::runtime_error("no element of that id and type");
-        return *typed;
     }
     EditElement& name_edit() { return *get<LabelEditElement>(u"name").edit_element; }
     EditElement& notes() { return get<EditElement>(u"notes"); }
@@ -101,10 +80,7 @@ protected:
         return SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0) && (sip.fdwFlags & SIPF_ON) != 0;
     }
 
-    TempDevice device;
     std::unique_ptr<Application> app;
-    Properties properties;
-    FormElement form;
 };
 
 TEST_F(EditFormTest, ATapOpensTheBoxOverTheEditOnceWithItsTextAndCaretAtTheEnd) {
