@@ -64,6 +64,13 @@ PanelState& panel_state() {
     return s;
 }
 
+// This process's window, not yet on its way out.
+bool exists(HWND hwnd) {
+    auto l = lock();
+    const Window* w = hwnd ? find_window(hwnd) : nullptr;
+    return w != nullptr && !w->destroying;
+}
+
 int screen_width() { return GetSystemMetrics(SM_CXSCREEN); }
 int screen_height() { return GetSystemMetrics(SM_CYSCREEN); }
 int panel_height() { return screen_height() * 3 / 10; }
@@ -152,18 +159,19 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PAINT:
         paint_with(hwnd, KEY_COLOR, [](HDC dc, const RECT& client) { draw_label(dc, client, u"SIP"); });
         return 0;
-    case WM_LBUTTONDOWN: set_input_panel(!input_panel_up()); return 0;
+    case WM_LBUTTONDOWN: set_input_panel(!input_panel_up(), GetParent(hwnd)); return 0;
     default: return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 
-HWND make_tool_window(LPCWSTR class_name, WNDPROC proc, const RECT& r) {
+// Owned by the window it serves, so that it goes with that window.
+HWND make_tool_window(LPCWSTR class_name, WNDPROC proc, const RECT& r, HWND owner) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = proc;
     wc.lpszClassName = class_name;
     RegisterClassW(&wc);  // fails harmlessly once it is registered
     return CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, class_name, u"", WS_POPUP, r.left, r.top, r.right - r.left,
-                           r.bottom - r.top, 0, 0, 0, nullptr);
+                           r.bottom - r.top, owner, 0, 0, nullptr);
 }
 
 RECT button_rect() {
@@ -173,15 +181,15 @@ RECT button_rect() {
 
 void place_button() {
     PanelState& s = panel_state();
-    std::erase_if(s.askers, [](HWND h) { return !IsWindow(h); });
+    std::erase_if(s.askers, [](HWND h) { return !exists(h); });
     if (s.askers.empty()) {
         if (s.button)
             ShowWindow(s.button, SW_HIDE);
         return;
     }
     const RECT r = button_rect();
-    if (!s.button || !IsWindow(s.button))
-        s.button = make_tool_window(u"SipButton", button_proc, r);
+    if (!exists(s.button))
+        s.button = make_tool_window(u"SipButton", button_proc, r, *s.askers.begin());
     MoveWindow(s.button, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     SetWindowPos(s.button, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
@@ -217,23 +225,25 @@ const PanelKey* panel_key_at(int x, int y) {
 
 bool input_panel_up() {
     auto l = lock();
-    return panel_state().up;
+    const PanelState& s = panel_state();
+    // A panel that went with its owner is down.
+    return s.up && exists(s.panel);
 }
 
 RECT input_panel_rect() { return RECT{0, screen_height() - panel_height(), screen_width(), screen_height()}; }
 
-void set_input_panel(bool up) {
+void set_input_panel(bool up, HWND owner) {
     PanelState& s = panel_state();
+    if (input_panel_up() == up)
+        return;
     {
         auto l = lock();
-        if (s.up == up)
-            return;
         s.up = up;
     }
     if (up) {
         const RECT r = input_panel_rect();
-        if (!s.panel || !IsWindow(s.panel))
-            s.panel = make_tool_window(u"SipPanel", panel_proc, r);
+        if (!exists(s.panel))
+            s.panel = make_tool_window(u"SipPanel", panel_proc, r, owner);
         MoveWindow(s.panel, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         SetWindowPos(s.panel, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     } else if (s.panel) {

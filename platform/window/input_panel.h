@@ -6,9 +6,10 @@
 
 namespace wm {
 
-// Raises or lowers the panel; every top-level window of the process gets WM_SETTINGCHANGE with
-// SPI_SETSIPINFO when that changes its state.
-void set_input_panel(bool up);
+// Raises or lowers the panel for the window that asks (its owner, with which it goes; 0 for
+// none); every top-level window of the process gets WM_SETTINGCHANGE with SPI_SETSIPINFO when
+// that changes its state.
+void set_input_panel(bool up, HWND owner);
 bool input_panel_up();
 // Where the panel stands on the screen while it is up.
 RECT input_panel_rect();

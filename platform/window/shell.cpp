@@ -48,9 +48,9 @@ BOOL SHSipPreference(HWND window, SIPSTATE state) {
     if (window && !IsWindow(window))
         return FALSE;
     if (state == SIP_UP)
-        wm::set_input_panel(true);
+        wm::set_input_panel(true, window);
     else if (state == SIP_DOWN || state == SIP_FORCEDOWN)
-        wm::set_input_panel(false);
+        wm::set_input_panel(false, window);
     return TRUE;
 }
 
