@@ -98,4 +98,35 @@ TEST_F(X11EditBoxes, SeveralRowsScrollSoThatTheCaretsRowShows) {
     EXPECT_EQ(shown(typed, height), shown(set, height));
 }
 
+// The columns of a row band painted wholly in the text color: the caret (glyphs never span a
+// whole line).
+std::vector<int> caret_columns(const std::vector<std::uint16_t>& pixels, int top, int bottom) {
+    std::vector<int> columns;
+    for (int x = 0; x < WIDTH; ++x) {
+        bool whole = true;
+        for (int y = top; y < bottom && whole; ++y)
+            whole = pixels[static_cast<std::size_t>(y * WIDTH + x)] == TEXT_565;
+        if (whole)
+            columns.push_back(x);
+    }
+    return columns;
+}
+
+TEST_F(X11EditBoxes, OneLineScrollsSidewaysToTheCaret) {
+    const int height = 30;
+    HWND b = box(10, height, ES_AUTOHSCROLL);
+    for (const char16_t c : std::u16string(u"a long line that runs well past the right side"))
+        SendMessageW(b, WM_CHAR, c, 1);
+    TEXTMETRICW m{};
+    const HDC dc = CreateCompatibleDC(0);
+    GetTextMetricsW(dc, &m);
+    DeleteDC(dc);
+    const int top = 3;
+    const int bottom = std::min(height, top + static_cast<int>(m.tmHeight));
+    // At the end: the caret stands at the right side, inside the box.
+    EXPECT_EQ(caret_columns(shown(b, height), top, bottom), std::vector<int>{WIDTH - 4});
+    SendMessageW(b, WM_KEYDOWN, VK_HOME, 1);
+    EXPECT_EQ(caret_columns(shown(b, height), top, bottom), std::vector<int>{3});
+}
+
 }  // namespace
