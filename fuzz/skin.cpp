@@ -2,7 +2,7 @@
 // node found by name, every node record reached, every attribute read and looked up by name.
 // Then the skin is loaded as the program loads it, and every top-level node is built with the
 // standard element types, laid out on a 480 x 640 screen, painted, and given a press, a move, a
-// release and a key.
+// release and a key. Every list gets rows, each loaded from the node under test.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "foundation/archive.h"
 #include "framework/app/standard_types.h"
 #include "framework/elements/standard_elements.h"
+#include "framework/elements/vlist_element.h"
 #include "framework/graphics/render_surface.h"
 #include "framework/skin/form_element.h"
 #include "framework/skin/properties.h"
@@ -83,8 +84,50 @@ ScreenParams phone_screen() {
     return p;
 }
 
+// A row loaded from a top-level node; one whose types the factory lacks stays as far as it got.
+class FuzzRow : public ListItemElement {
+public:
+    FuzzRow(const Properties& properties, std::u16string_view name) : properties_(properties), name_(name) {}
+    void refresh(VListElement*, bool is_new) override {
+        if (!is_new)
+            return;
+        try {
+            reload(properties_, name_);
+        } catch (const tavrin::NodeNotRegistered&) {
+        }
+    }
+
+private:
+    const Properties& properties_;
+    std::u16string name_;
+};
+
+// Rows for every list of one tree; rows' own lists stay without rows, so that building ends.
+class FuzzRows : public ListItemProvider {
+public:
+    FuzzRows(const Properties& properties, std::u16string_view name) : properties_(properties), name_(name) {}
+    ListItemElement* create_item(VListElement*, std::int32_t index) override {
+        return index % 7 == 3 ? nullptr : new FuzzRow(properties_, name_);
+    }
+    void on_select(VListElement*, std::int32_t) override {}
+    void attach(Element& root) {
+        for (Element* child : root.children) {
+            if (auto* list = dynamic_cast<VListElement*>(child)) {
+                list->set_provider(this);
+                list->set_count(40);
+            }
+            attach(*child);
+        }
+    }
+
+private:
+    const Properties& properties_;
+    std::u16string_view name_;
+};
+
 // Builds, lays out, paints and pokes one top-level node; a type the factory lacks ends the build.
 void exercise(const Properties& properties, std::u16string_view name, RenderSurface& surface) {
+    FuzzRows rows(properties, name);  // outlives the form's lists
     FormElement form;
     try {
         if (!form.reload(properties, name))
@@ -94,6 +137,7 @@ void exercise(const Properties& properties, std::u16string_view name, RenderSurf
     } catch (const tavrin::NodeNotFound&) {
         return;  // a compound element without a part it requires
     }
+    rows.attach(form);
     form.set_horizontal(0, 480);
     form.set_vertical(0, 640);
     form.life_cycle(0.05);
@@ -101,8 +145,10 @@ void exercise(const Properties& properties, std::u16string_view name, RenderSurf
     form.mouse_button({240, 320, 0, true, false});
     form.mouse_move({250, 340, 20, true, false});
     form.mouse_button({250, 340, 40, false, false});
-    form.key_event({KeyCode::Enter, true, true});
-    form.key_event({KeyCode::Enter, false, true});
+    for (const KeyCode key : {KeyCode::Down, KeyCode::Up, KeyCode::Enter}) {
+        form.key_event({key, true, true});
+        form.key_event({key, false, true});
+    }
     form.life_cycle(1.0);
     form.set_horizontal(0, 480);
     form.set_vertical(0, 640);

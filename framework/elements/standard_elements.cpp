@@ -9,8 +9,10 @@
 #include "framework/elements/label_edit_element.h"
 #include "framework/elements/multinode_element.h"
 #include "framework/elements/progress_element.h"
+#include "framework/elements/rich_text_element.h"
 #include "framework/elements/table_element.h"
 #include "framework/elements/text_element.h"
+#include "framework/elements/vlist_element.h"
 
 void set_standard_creators() {
     set_standard_creator(u"text", creator_of<TextElement>());
@@ -24,4 +26,6 @@ void set_standard_creators() {
     set_standard_creator(u"clip", creator_of<ClipElement>());
     set_standard_creator(u"edit", creator_of<EditElement>());
     set_standard_creator(u"label_edit", creator_of<LabelEditElement>());
+    set_standard_creator(u"vlist", creator_of<VListElement>());
+    set_standard_creator(u"richtext", creator_of<RichTextElement>());
 }

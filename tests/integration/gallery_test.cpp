@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_screen.h"
 #include "formdemo_process.h"
 #include "x11_session.h"
 
@@ -32,82 +33,9 @@ constexpr std::uint16_t YELLOW = 0xFFE0;
 constexpr std::uint16_t NORMAL = 0x0420;   // (0, 128, 0), marked
 constexpr std::uint16_t PRESSED = 0xFC20;  // (255, 128, 0), marked
 
-// Back to 5-6-5 from the 8-bit channels that the session scaled up from it.
-std::uint16_t pack(X11Session::Rgb p) {
-    const auto down = [](int v, int max) { return (v * max + 127) / 255; };
-    return static_cast<std::uint16_t>(down(p.r, 31) << 11 | down(p.g, 63) << 5 | down(p.b, 31));
-}
-
-// The stylus held and moved through XTEST, in window coordinates.
-class Stylus {
-public:
-    Stylus() : display_(XOpenDisplay(nullptr)) {}
-    ~Stylus() {
-        if (display_ != nullptr)
-            XCloseDisplay(display_);
-    }
-    Stylus(const Stylus&) = delete;
-    Stylus& operator=(const Stylus&) = delete;
-
-    void move(unsigned long window, int x, int y) {
-        Window child = 0;
-        int root_x = 0, root_y = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
-        XSync(display_, False);
-    }
-    void button(bool down) {
-        XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
-        XSync(display_, False);
-    }
-
-private:
-    Display* display_;
-};
-
-class GalleryDemo : public testing::Test {
+class GalleryDemo : public DemoScreenTest {
 protected:
-    void SetUp() override {
-        if (!x_.ok())
-            GTEST_SKIP() << "no X display";
-        setenv("ORV_FORMDEMO_FORM", "Gallery", 1);
-        first_ = demo_.start("run");
-        window_ = x_.wait_for_window(demo_.window_class(), START_MS);
-        ASSERT_NE(window_, 0u);
-        ASSERT_TRUE(demo_.wait_for_line("ready", START_MS));
-        ASSERT_TRUE(wait_for_pixel(5, 630, BACKGROUND)) << "the Gallery did not reach the window";
-        x_.raise(window_);
-    }
-    void TearDown() override {
-        unsetenv("ORV_FORMDEMO_FORM");
-        for (unsigned long window : x_.windows_of_class(demo_.window_class()))
-            x_.request_close(window);
-    }
-
-    std::uint16_t pixel(int x, int y) {
-        int width = 0, height = 0;
-        const std::vector<X11Session::Rgb> pixels = x_.read_pixels(window_, width, height);
-        if (width != 480 || height != 640)
-            return 0x1234;
-        return pack(pixels[static_cast<std::size_t>(y * width + x)]);
-    }
-    bool wait_for_pixel(int x, int y, std::uint16_t value) {
-        return wait_until([&] { return pixel(x, y) == value; }, START_MS);
-    }
-    std::vector<std::string> lines_starting(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const std::string& line : demo_.lines())
-            if (line.rfind(prefix, 0) == 0)
-                found.push_back(line);
-        return found;
-    }
-
-    X11Session x_;
-    ScreenTurn turn_;
-    DemoProcesses demo_{"Gallery"};
-    Stylus stylus_;
-    unsigned long window_ = 0;
-    std::future<int> first_;
+    GalleryDemo() : DemoScreenTest("Gallery", 5, 630, BACKGROUND) {}
 };
 
 // (x, y, 5-6-5 value) at the places the Gallery's skin puts its elements.

@@ -17,6 +17,8 @@
 // in a number N shows N %. Every edit and labelled edit records its text as "text ID UTF-8";
 // "btnDone" hides them all.
 //
+// Lists, the menu and the ruler are recorded as lists_demo.h says.
+//
 // The command line is the arguments joined by blanks. A start that finds a running instance
 // hands it the command line and ends with exit code 10.
 #include <cstdlib>
@@ -47,6 +49,7 @@
 #include "platform/utf8.h"
 #include "platform/window.h"
 #include "tests/integration/demo_record.h"
+#include "tests/integration/formdemo/lists_demo.h"
 
 namespace {
 
@@ -72,7 +75,14 @@ public:
         pressed_ = event.down;
         make_dirty();
         FormElement::mouse_button(event);
+        if (lists != nullptr)
+            lists->after_button();
         return true;
+    }
+    void life_cycle(double seconds) override {
+        FormElement::life_cycle(seconds);
+        if (lists != nullptr)
+            lists->after_frame();
     }
     bool key_event(const KeyEvent& event) override {
         record_.line("key " + std::to_string(static_cast<int>(event.key)) + (event.down ? " down" : " up") +
@@ -90,6 +100,8 @@ public:
         draw_text(font_, surface, Rgba{255, 255, 255, 255}, last_key_, offset + Point{0, height - 160}, {width, 48},
                   TEXT_CENTER, TEXT_VCENTER, false);
     }
+
+    ListsDemo* lists = nullptr;  // not owned
 
 private:
     Record& record_;
@@ -264,12 +276,15 @@ int main(int argc, char** argv) {
     Properties properties;
     ElementRecorder recorder(record);  // outlives the form, whose buttons may report as it goes
     EditRecorder edits(record, recorder);
+    ListsDemo lists(record);
     DemoForm form(record);
     const std::u16string form_name = from_utf8(env("ORV_FORMDEMO_FORM", "FormTest"));
     if (!properties.load_skin(install_skin(), app.client_rect()) || !form.reload(properties, form_name))
         record.line("no skin");
     recorder.bind_all(form);
     edits.bind_all(form);
+    lists.bind(form, properties);
+    form.lists = &lists;
     app.set_windowed(false);
     app.set_gx_input(false);
     if (env("ORV_FORMDEMO_WINDOWED").empty())
