@@ -36,6 +36,20 @@ LRESULT colored_parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+void type(HWND box, const std::u16string& text) {
+    for (const char16_t c : text)
+        SendMessageW(box, WM_CHAR, c, 1);
+}
+
+// A row of the boxes' font (the default one).
+int line_height() {
+    TEXTMETRICW m{};
+    const HDC dc = CreateCompatibleDC(0);
+    GetTextMetricsW(dc, &m);
+    DeleteDC(dc);
+    return static_cast<int>(m.tmHeight);
+}
+
 class X11EditBoxes : public testing::Test {
 protected:
     void SetUp() override {
@@ -81,13 +95,8 @@ TEST_F(X11EditBoxes, SeveralRowsScrollSoThatTheCaretsRowShows) {
     HWND typed = box(10, height, ES_MULTILINE | ES_AUTOVSCROLL);
     HWND set = box(200, height, ES_MULTILINE | ES_AUTOVSCROLL);
     // As many rows typed as leave the first two above the box, and the rows that should show.
-    for (const char16_t c : std::u16string(u"1\r2\r3\r4\r5\r6\r7\r8"))
-        SendMessageW(typed, WM_CHAR, c, 1);
-    TEXTMETRICW m{};
-    const HDC dc = CreateCompatibleDC(0);
-    GetTextMetricsW(dc, &m);
-    DeleteDC(dc);
-    const int rows = (height - 6) / m.tmHeight;
+    type(typed, u"1\r2\r3\r4\r5\r6\r7\r8");
+    const int rows = (height - 6) / line_height();
     ASSERT_GE(rows, 1);
     ASSERT_LT(rows, 8);
     std::u16string last;
@@ -115,14 +124,9 @@ std::vector<int> caret_columns(const std::vector<std::uint16_t>& pixels, int top
 TEST_F(X11EditBoxes, OneLineScrollsSidewaysToTheCaret) {
     const int height = 30;
     HWND b = box(10, height, ES_AUTOHSCROLL);
-    for (const char16_t c : std::u16string(u"a long line that runs well past the right side"))
-        SendMessageW(b, WM_CHAR, c, 1);
-    TEXTMETRICW m{};
-    const HDC dc = CreateCompatibleDC(0);
-    GetTextMetricsW(dc, &m);
-    DeleteDC(dc);
+    type(b, u"a long line that runs well past the right side");
     const int top = 3;
-    const int bottom = std::min(height, top + static_cast<int>(m.tmHeight));
+    const int bottom = std::min(height, top + line_height());
     // At the end: the caret stands at the right side, inside the box.
     EXPECT_EQ(caret_columns(shown(b, height), top, bottom), std::vector<int>{WIDTH - 4});
     SendMessageW(b, WM_KEYDOWN, VK_HOME, 1);
