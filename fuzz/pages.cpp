@@ -7,19 +7,10 @@
 #include <vector>
 
 #include "foundation/byte_stream.h"
+#include "fuzz/string_writer.h"
 #include "launcher/page_layout.h"
 
 namespace {
-
-class StringWriter : public ByteWriter {
-public:
-    int write(const void* buffer, int count) override {
-        bytes.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        return count;
-    }
-    bool is_open() const override { return true; }
-    std::string bytes;
-};
 
 std::string written(const std::vector<LayoutRecord>& records) {
     StringWriter writer;

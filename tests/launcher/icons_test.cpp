@@ -10,6 +10,7 @@
 #include "framework/elements/progress_element.h"
 #include "framework/elements/text_element.h"
 #include "framework/skin/skin_errors.h"
+#include "launcher/icon_page.h"
 #include "launcher/launching_icons.h"
 #include "launcher/live_icons.h"
 #include "tests/launcher/launcher_fixture.h"
@@ -289,6 +290,22 @@ TEST_F(IconsTest, RequestIconsPostTheirEventWithTheIconsCentre) {
     EventLog log;
     contact->on_click(nullptr, ButtonEvent{});
     EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(IconsTest, TheShippedSkinsHoldEveryIconAndThePage) {
+    for (const char16_t* skin : {u"default", u"night"}) {
+        SCOPED_TRACE(std::string(skin, skin + std::char_traits<char16_t>::length(skin)));
+        ASSERT_TRUE(properties_.load_skin(std::u16string(u"\\Program Files\\Brisavel\\skins\\bin\\") + skin + u".skin",
+                                          phone_screen()));
+        for (std::u16string_view kind :
+             {u"link", u"plus", u"battery", u"phone", u"sms", u"email", u"setting", u"task", u"contact", u"calendar",
+              u"memory", u"activesync", u"profile", u"camera", u"ie", u"clock"})
+            EXPECT_NO_THROW(make(kind)) << std::string(kind.begin(), kind.end());
+        FormElement form;
+        ASSERT_TRUE(form.reload(properties_, u"FormMain"));
+        EXPECT_NE(dynamic_cast<IconPage*>(form.find_child(u"page")), nullptr);
+        form.destroy();
+    }
 }
 
 }  // namespace
