@@ -240,7 +240,7 @@ std::u16string read_text_wide(ByteReader& reader, int max) {
     return wide;
 }
 
-FileRead read_whole_file(std::u16string_view path, ByteBuffer& out) {
+FileRead read_whole_file(std::u16string_view path, ByteBuffer& out, int max_size) {
     FileStream file(path, 0);
     if (!file.is_open()) {
         // Told by the open's own answer: the file may appear (or go) right after it.
@@ -249,6 +249,8 @@ FileRead read_whole_file(std::u16string_view path, ByteBuffer& out) {
                                                                               : FileRead::unreadable;
     }
     const int size = file.size();
+    if (size < 0 || size > max_size)
+        return FileRead::unreadable;
     ByteBuffer buffer(size);
     if (file.read(buffer.data(), size) != size)
         return FileRead::unreadable;

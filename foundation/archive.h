@@ -3,6 +3,7 @@
 // length-prefixed UTF-16 strings, no header), its block writer, its memory reader, the shared
 // byte buffer beneath both, text files with an optional UTF-16 byte-order mark, and whole-file
 // reading and replacing.
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -93,7 +94,8 @@ std::u16string read_text_wide(ByteReader& reader, int max);
 // Whole files. A file that exists but cannot be read is reported apart from a missing one, so
 // that callers never replace it with defaults.
 enum class FileRead { ok, missing, unreadable };
-FileRead read_whole_file(std::u16string_view path, ByteBuffer& out);
+// A file larger than max_size bytes, or one that cannot be sized, counts as unreadable.
+FileRead read_whole_file(std::u16string_view path, ByteBuffer& out, int max_size = INT_MAX);
 
 // Replaces the file atomically: the content goes to a temporary file of its own beside it
 // ("<file>.<process>-<number>.tmp") through a 4096-byte block writer, reaches the medium, and is
