@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formdemo_process.h"
@@ -37,41 +39,49 @@ constexpr std::uint16_t BACKGROUND = 0x2104;  // (32, 32, 32)
 constexpr std::uint16_t NAME_BOX = 0x0010;    // (0, 0, 128)
 constexpr std::uint16_t RED = 0xF800;
 
-// Keys of the test's own: a spare keycode mapped to any key symbol, and the modifiers.
+// Keys of the test's own: key symbols without a key, each mapped to a spare keycode before the
+// program starts (so its first keyboard map already holds them), and the modifiers.
 class Keyboard {
 public:
-    Keyboard() : display_(XOpenDisplay(nullptr)) {
+    explicit Keyboard(std::initializer_list<KeySym> extra) : display_(XOpenDisplay(nullptr)) {
+        if (!display_)
+            return;
         int min = 0, max = 0;
         XDisplayKeycodes(display_, &min, &max);
         int per = 0;
         KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min), max - min + 1, &per);
-        for (int code = max; code >= min && spare_ == 0; --code) {
+        auto wanted = extra.begin();
+        for (int code = max; code >= min && wanted != extra.end(); --code) {
             bool empty = true;
             for (int i = 0; i < per; ++i)
                 empty = empty && map[(code - min) * per + i] == NoSymbol;
-            if (empty)
-                spare_ = static_cast<KeyCode>(code);
+            if (!empty)
+                continue;
+            KeySym sym = *wanted++;
+            XChangeKeyboardMapping(display_, code, 1, &sym, 1);
+            spare_.emplace_back(sym, static_cast<KeyCode>(code));
         }
         XFree(map);
+        XSync(display_, False);
+        ok_ = spare_.size() == extra.size();
     }
     ~Keyboard() {
-        if (spare_ != 0) {
-            KeySym none = NoSymbol;
-            XChangeKeyboardMapping(display_, spare_, 1, &none, 1);
-        }
+        if (!display_)
+            return;
+        KeySym none = NoSymbol;
+        for (const auto& [sym, code] : spare_)
+            XChangeKeyboardMapping(display_, code, 1, &none, 1);
         XCloseDisplay(display_);
     }
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    bool ok() const { return spare_ != 0; }
-    // Types the key symbol through the spare keycode, mapped to it first.
+    bool ok() const { return ok_; }
+    // Types a key symbol given to the constructor through its spare keycode.
     void type_mapped(KeySym keysym) {
-        KeySym sym = keysym;
-        XChangeKeyboardMapping(display_, spare_, 1, &sym, 1);
-        XSync(display_, False);
-        sleep_ms(200);  // the program follows the map change before the key comes
-        press(spare_);
+        for (const auto& [sym, code] : spare_)
+            if (sym == keysym)
+                press(code);
     }
     void type(KeySym keysym) { press(XKeysymToKeycode(display_, keysym)); }
     void hold(KeySym keysym, bool down) {
@@ -88,7 +98,8 @@ private:
     }
 
     Display* display_;
-    KeyCode spare_ = 0;
+    std::vector<std::pair<KeySym, KeyCode>> spare_;
+    bool ok_ = false;
 };
 
 class EditDemo : public testing::Test {
@@ -185,13 +196,13 @@ protected:
     X11Session x_;
     ScreenTurn turn_;
     DemoProcesses demo_{"EditDemo"};
-    Keyboard keys_;
+    Keyboard keys_{XK_eacute, XK_Cyrillic_zhe, XK_EuroSign, 0x0101F600};
     unsigned long window_ = 0;
     std::future<int> run_;
 };
 
 TEST_F(EditDemo, TypedTextReachesTheEditAndPlaceholderAndClearFollow) {
-    ASSERT_TRUE(keys_.ok()) << "no spare keycode";
+    ASSERT_TRUE(keys_.ok()) << "no spare keycodes";
     EXPECT_TRUE(any_pixel_but(NAME_X, NAME_Y, NAME_X + NAME_EDIT_WIDTH, NAME_Y + NAME_HEIGHT, BACKGROUND))
         << "the placeholder";
     EXPECT_NE(pixel(CLEAR_X, CLEAR_Y), RED) << "no clear while empty";
