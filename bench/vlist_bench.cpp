@@ -4,6 +4,8 @@
 // pair: BM_vlist_frame / BM_copy_screen
 #include <benchmark/benchmark.h>
 
+#include "bench/copy_screen.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -80,16 +82,6 @@ void BM_vlist_frame(benchmark::State& state) {
         list.velocity = -1200.0;  // held at the fling's speed
         list.life_cycle(1.0 / 60.0);
         list.paint(screen, {0, 0});
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * W * H);
-}
-
-void BM_copy_screen(benchmark::State& state) {
-    const std::unique_ptr<Surface565> src(create_memory_surface(W, H));
-    const std::unique_ptr<Surface565> dst(create_memory_surface(W, H));
-    for (auto _ : state) {
-        blit(dst.get(), 0, 0, W, H, src.get(), 0, 0, {0, 0}, {W, H}, CopyOp());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * W * H);

@@ -6,19 +6,10 @@
 #include <string>
 
 #include "foundation/archive.h"
+#include "fuzz/string_writer.h"
 #include "services/icon_cache.h"
 
 namespace {
-
-class StringWriter : public ByteWriter {
-public:
-    int write(const void* buffer, int count) override {
-        bytes.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        return count;
-    }
-    bool is_open() const override { return true; }
-    std::string bytes;
-};
 
 IconCache cache_of(int icons) {
     IconCache cache;

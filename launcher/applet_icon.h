@@ -11,7 +11,7 @@
 #include "framework/elements/button_element.h"
 #include "framework/elements/text_element.h"
 #include "framework/skin/form_element.h"
-#include "launcher/catalog_seam.h"
+#include "services/catalogs.h"
 
 class Properties;
 

@@ -88,6 +88,19 @@ PickedIcon choose_picked_icon(const std::u16string& key, const AppletInfo& entry
     return {u"link", entry};
 }
 
+PickLookups look_up_picks(ShellServices& services) {
+    PickLookups l;
+    services.power_settings_key(l.power_settings_key);
+    services.calendar_path(l.calendar_path);
+    services.memory_settings_key(l.memory_settings_key);
+    services.activesync_path(l.activesync_path);
+    services.camera_path(l.camera_path);
+    services.browser_path(l.browser_path);
+    services.clock_settings_key(l.clock_settings_key);
+    l.shortcut_command = [&services](const std::u16string& shortcut) { return services.shortcut_command(shortcut); };
+    return l;
+}
+
 GridSize grid_for(int design_width, int design_height) {
     // A screen smaller than one cell still shows one icon.
     const int columns = std::max(1, design_width / FormMain::CELL_WIDTH);
@@ -140,7 +153,7 @@ void ReloadForm::life_cycle(double seconds) {
         app->close_form(this, true);
 }
 
-FormMain::FormMain(Properties& properties, PickCatalogs* catalogs) : SkinListener(properties), catalogs_(catalogs) {
+FormMain::FormMain(Properties& properties) : SkinListener(properties) {
     form_list_ = std::make_unique<FormList>(properties);
     form_task_ = std::make_unique<FormTask>(properties);
     form_contacts_list_ = std::make_unique<FormContactsList>(properties);
@@ -269,10 +282,10 @@ void FormMain::on_event(const ServiceEvent& event) {
         form_task_->apply_orientation();
         form_task_->open(Point{event.point.x, event.point.y});
     }
-    if (event.open_contact && catalogs_ != nullptr) {
-        const std::optional<AppletInfo> entry = catalogs_->contact(event.contact_id);
-        if (entry && entry->contact.id != 0)
-            form_contact_->show_contact(entry->contact, Point{event.point.x, event.point.y});
+    if (event.open_contact && ShellServices::instance() != nullptr) {
+        const Contact contact = ShellServices::instance()->contact_entry(event.contact_id);
+        if (contact.id != 0)
+            form_contact_->show_contact(contact, Point{event.point.x, event.point.y});
     }
     if (event.status_refresh)
         refresh_status();
@@ -288,27 +301,27 @@ void FormMain::on_event(const ServiceEvent& event) {
 }
 
 void FormMain::add_picked_icons(const ServiceEvent& event) {
-    if (catalogs_ == nullptr) {
-        log() << "no catalogs for the picked entries\n";
+    ShellServices* services = ShellServices::instance();
+    if (services == nullptr)
         return;
-    }
     if (event.catalog_picked) {
-        const PickLookups lookups = catalogs_->lookups();
+        const PickLookups lookups = look_up_picks(*services);
+        const auto& catalog = event.key == u"setting" ? services->settings() : services->applications();
         for (const std::u16string& key : event.picked_keys) {
-            const std::optional<AppletInfo> entry =
-                event.key == u"link" ? catalogs_->application(key)
-                                     : (event.key == u"setting" ? catalogs_->setting(key) : std::nullopt);
-            if (!entry)
+            const auto found = catalog.find(key);
+            if (found == catalog.end() || (event.key != u"link" && event.key != u"setting"))
                 continue;
-            const PickedIcon picked = choose_picked_icon(event.key, *entry, lookups);
+            const PickedIcon picked = choose_picked_icon(event.key, found->second, lookups);
             add_icon(create_icon(picked.kind, *properties, picked.info, true));
         }
         save_pages();
     }
     if (event.contacts_picked && event.key == u"contact") {
-        for (std::int32_t id : event.contact_ids)
-            if (const std::optional<AppletInfo> entry = catalogs_->contact(id))
-                add_icon(create_icon(u"contact", *properties, *entry, true));
+        for (std::int32_t id : event.contact_ids) {
+            const auto found = services->contacts().find(id);
+            if (found != services->contacts().end())
+                add_icon(create_icon(u"contact", *properties, found->second, true));
+        }
         save_pages();
     }
 }
@@ -351,6 +364,27 @@ void FormMain::on_menu_command(void*, const std::u16string& command, std::u16str
         run_command(command);
     if (apply_choice(command, rows) && Application::instance() != nullptr)
         Application::instance()->show_form(reload_form_.get(), true, true);
+}
+
+void FormMain::open_picker(const std::u16string& command) {
+    if (ShellServices* services = ShellServices::instance()) {
+        if (command == u"Applications")
+            services->build_applications_catalog();
+        else if (command == u"Settings")
+            services->build_settings_catalog();
+        else
+            services->build_contacts_catalog();
+    }
+    if (command == u"Contacts") {
+        form_contacts_list_->open();
+        return;
+    }
+    const ShellServices* services = ShellServices::instance();
+    if (services == nullptr)
+        return;
+    const bool applications = command == u"Applications";
+    apply_orientation();
+    form_list_->open(applications ? services->applications() : services->settings(), applications ? u"link" : u"setting");
 }
 
 void FormMain::fill_plus_menu(std::vector<MenuItem>& rows) {
@@ -399,13 +433,7 @@ void FormMain::run_command(const std::u16string& command) {
         app->minimize();
     } else if (command == u"Help") {
         execute_file(u"%app_path%/" + properties->translate(u"Help_link"), u"");
-    } else if ((command == u"Applications" || command == u"Settings") && ShellServices::instance() != nullptr) {
-        const ShellServices& services = *ShellServices::instance();
-        const bool applications = command == u"Applications";
-        apply_orientation();
-        form_list_->open(applications ? services.applications() : services.settings(),
-                         applications ? u"link" : u"setting");
-    } else if (command == u"Contacts") {
-        form_contacts_list_->open();
+    } else if (command == u"Applications" || command == u"Settings" || command == u"Contacts") {
+        open_picker(command);
     }
 }

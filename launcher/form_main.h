@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,8 @@
 #include "framework/elements/popup_menu.h"
 #include "framework/skin/form_element.h"
 #include "framework/skin/listeners.h"
-#include "launcher/catalog_seam.h"
 #include "launcher/page_layout.h"
+#include "services/catalogs.h"
 #include "services/service_listener.h"
 
 class AppletIcon;
@@ -29,6 +28,8 @@ class MultiNodeElement;
 class ProgressElement;
 class TextElement;
 
+class ShellServices;
+
 // What a catalog pick is compared with, looked up once per event; empty values match nothing.
 struct PickLookups {
     std::u16string power_settings_key;
@@ -40,16 +41,7 @@ struct PickLookups {
     std::u16string clock_settings_key;
     std::function<std::u16string(const std::u16string& shortcut_path)> shortcut_command;
 };
-
-// The catalogs the picker forms pick from.
-class PickCatalogs {
-public:
-    virtual ~PickCatalogs() = default;
-    virtual PickLookups lookups() = 0;
-    virtual std::optional<AppletInfo> application(const std::u16string& key) = 0;
-    virtual std::optional<AppletInfo> setting(const std::u16string& key) = 0;
-    virtual std::optional<AppletInfo> contact(std::int32_t id) = 0;
-};
+PickLookups look_up_picks(ShellServices& services);
 
 struct PickedIcon {
     std::u16string kind;
@@ -114,13 +106,13 @@ class FormMain : public SkinListener,
                  public MenuListener,
                  public MultiNodeListener {
 public:
-    static constexpr int CELL_WIDTH = 60;   // design units
-    static constexpr int CELL_HEIGHT = 72;  // design units
+    static constexpr int CELL_WIDTH = 60;         // design units
+    static constexpr int CELL_HEIGHT = 72;        // design units
     static constexpr double STATUS_PERIOD = 5.0;  // seconds
     static constexpr int KNOB_SPRING = 10;        // pixels a frame
 
     // Binds to the skin and fills the pages; throws the skin exceptions when a node is missing.
-    explicit FormMain(Properties& properties, PickCatalogs* catalogs = nullptr);
+    explicit FormMain(Properties& properties);
     ~FormMain() override;
 
     // True when every form the shell builds binds to the loaded skin.
@@ -173,12 +165,12 @@ private:
     void fill_profile_menu(std::vector<MenuItem>& rows);
     bool apply_choice(const std::u16string& command, std::vector<MenuItem>& rows);
     void run_command(const std::u16string& command);
+    void open_picker(const std::u16string& command);
     void move_knob(int x);
     void unlock_by_knob();
     void refresh_lock_panel();
     void refresh_connections();
 
-    PickCatalogs* catalogs_;  // not owned; null until the catalogs are there
     std::unique_ptr<FormList> form_list_;
     std::unique_ptr<FormTask> form_task_;
     std::unique_ptr<FormContactsList> form_contacts_list_;

@@ -1,10 +1,13 @@
 #include "launcher/launching_icons.h"
 
 #include "foundation/conversions.h"
+#include "foundation/log.h"
 #include "foundation/paths.h"
 #include "framework/skin/properties.h"
+#include "launcher/contact_photo.h"
 #include "launcher/icon_element.h"
 #include "platform/window.h"
+#include "services/catalogs.h"
 #include "services/service_event.h"
 #include "services/shell_services.h"
 
@@ -70,6 +73,8 @@ void HandleIcon::show_default_icon() {
     show_own_icon(LoadIconW(services().instance_handle(), MAKEINTRESOURCEW(DEFAULT_ICON_ID)));
 }
 
+bool HandleIcon::resolved() const { return icon_node_->has_icon(); }
+
 LinkIcon::LinkIcon(const Properties& properties, const AppletInfo& info, bool show_text) : HandleIcon(info) {
     load_form(properties, u"LinkIcon", u"btnLink");
     icon_node_ = bind<IconElement>(*button_, u"iconnode");
@@ -85,12 +90,55 @@ void LinkIcon::click() {
         show_default_icon();
 }
 
+void LinkIcon::paint(RenderSurface& surface, Point offset) {
+    if (!resolved()) {
+        info_.name = base_name(info_.shortcut_path);
+        log() << "link paint friendly_name " << info_.name;
+        if (info_.name == u"icon") {
+            show_default_icon();
+        } else {
+            info_.target_path = services().cached_shortcut_target(info_.shortcut_path);
+            log() << "link paint exe_path " << info_.target_path;
+            const HICON icon = services().file_icon(info_.shortcut_path);
+            if (icon != 0 && !info_.target_path.empty()) {
+                show_own_icon(icon);
+            } else {
+                if (icon != 0)
+                    DestroyIcon(icon);
+                show_default_icon();
+            }
+        }
+        caption_->set_text(info_.name);
+    }
+    Element::paint(surface, offset);
+}
+
 SettingIcon::SettingIcon(const Properties& properties, const AppletInfo& info, bool show_text) : HandleIcon(info) {
     load_form(properties, u"LinkIcon", u"btnLink");
     icon_node_ = bind<IconElement>(*button_, u"iconnode");
     bind_caption();
     bind_delete_marker();
     finish(show_text, info_.name);
+}
+
+void SettingIcon::click() {
+    if (!services().run_program(CONTROL_PANEL_PROGRAM, info_.settings_key))
+        show_borrowed_icon(services().default_icon());
+}
+
+void SettingIcon::paint(RenderSurface& surface, Point offset) {
+    Element::paint(surface, offset);
+    if (resolved())
+        return;
+    HICON icon = 0;
+    const AppletInfo entry = services().get_setting(info_.settings_key, icon);
+    if (entry.settings_key.empty()) {
+        show_default_icon();
+    } else {
+        info_ = entry;
+        show_borrowed_icon(icon);  // the icon cache's
+    }
+    caption_->set_text(info_.name);
 }
 
 ContactIcon::ContactIcon(const Properties& properties, const AppletInfo& info, bool show_text) : info_(info) {
@@ -116,6 +164,29 @@ void ContactIcon::click() {
     const Point at = centre();
     event.point = {at.x, at.y};
     services().notify_all(event);
+}
+
+void ContactIcon::paint(RenderSurface& surface, Point offset) {
+    Element::paint(surface, offset);
+    if (!(fallback_.p3 - fallback_.p0 == Point{}))
+        return;
+    fallback_ = fallback_image_->src;
+    fallback_image_->set_visible(false);
+    const ContactsSource& contacts = services().contacts_source();
+    if (!contacts.read_contact(info_.contact)) {
+        image_->set_picture(fallback_);
+        return;
+    }
+    info_.contact_name = ShellServices::display_name(info_.contact);
+    caption_->set_text(info_.contact_name);
+    contacts.load_photo(info_.contact, frame_size_.x, frame_size_.y);
+    const Picture& photo = info_.contact.photo;
+    if (!(photo.p3 - photo.p0 == Point{})) {
+        image_->set_picture(compose_contact_photo(frame_, photo));
+        return;
+    }
+    const bool known = info_.contact.id != 0 && !info_.contact_name.empty();
+    image_->set_picture(known ? frame_ : fallback_);
 }
 
 void ShortcutIcon::build(const Properties& properties, std::u16string_view form, std::u16string_view button,

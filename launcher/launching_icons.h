@@ -52,8 +52,10 @@ protected:
     void show_own_icon(HICON icon);
     // Shows an icon that someone else owns (the icon cache's).
     void show_borrowed_icon(HICON icon);
-    // The shell's default icon, owned by this icon.
+    // The shell's default icon, loaded for and owned by this icon.
     void show_default_icon();
+    // The icon whose resolution is still to come.
+    bool resolved() const;
 
     AppletInfo info_;
     IconElement* icon_node_ = nullptr;
@@ -69,6 +71,8 @@ public:
     std::u16string_view kind() const override { return u"link"; }
     std::u16string parameter() const override { return info_.shortcut_path; }
     void click() override;
+    // The first paint finds the shortcut's icon and name.
+    void paint(RenderSurface& surface, Point offset) override;
 
 private:
     ButtonElement* delete_button_ = nullptr;
@@ -79,6 +83,9 @@ public:
     SettingIcon(const Properties& properties, const AppletInfo& info, bool show_text);
     std::u16string_view kind() const override { return u"setting"; }
     std::u16string parameter() const override { return info_.settings_key; }
+    void click() override;
+    // After the first paint the applet's icon and name are found.
+    void paint(RenderSurface& surface, Point offset) override;
 };
 
 class ContactIcon : public AppletIcon {
@@ -87,6 +94,9 @@ public:
     std::u16string_view kind() const override { return u"contact"; }
     std::u16string parameter() const override;
     void click() override;
+    // After the first paint the contact's photo and name are found.
+    void paint(RenderSurface& surface, Point offset) override;
+    const AppletInfo& info() const { return info_; }
 
 private:
     AppletInfo info_;

@@ -5,12 +5,20 @@
 #include "foundation/conversions.h"
 #include "foundation/paths.h"
 #include "framework/skin/properties.h"
+#include "services/catalogs.h"
 #include "services/service_event.h"
 #include "services/shell_services.h"
 
 namespace {
 
 ShellServices& services() { return *ShellServices::instance(); }
+
+// Opens the control-panel applet whose key the services find; nothing without one.
+void open_settings(bool (ShellServices::*find_key)(std::u16string&)) {
+    std::u16string key;
+    if ((services().*find_key)(key))
+        services().run_program(CONTROL_PANEL_PROGRAM, key);
+}
 
 }  // namespace
 
@@ -39,6 +47,8 @@ BatteryIcon::BatteryIcon(const Properties& properties, const AppletInfo&, bool s
 
 void BatteryIcon::refresh() { progress_->set_fraction(services().battery_level()); }
 
+void BatteryIcon::click() { open_settings(&ShellServices::power_settings_key); }
+
 MemoryIcon::MemoryIcon(const Properties& properties, const AppletInfo&, bool show_text) {
     load_form(properties, u"MemoryIcon", u"btnMemory");
     bind_caption();
@@ -47,6 +57,8 @@ MemoryIcon::MemoryIcon(const Properties& properties, const AppletInfo&, bool sho
     finish(show_text, properties.translate(u"Memory"));
     refresh();
 }
+
+void MemoryIcon::click() { open_settings(&ShellServices::memory_settings_key); }
 
 void MemoryIcon::refresh() {
     double physical = 0.0, virtual_memory = 0.0;
@@ -177,3 +189,5 @@ ClockIcon::ClockIcon(const Properties& properties, const AppletInfo& info, bool 
 }
 
 void ClockIcon::refresh() { time_->set_text(DateTime::now().time_text()); }
+
+void ClockIcon::click() { open_settings(&ShellServices::clock_settings_key); }

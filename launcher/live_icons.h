@@ -19,6 +19,7 @@ public:
     BatteryIcon(const Properties& properties, const AppletInfo& info, bool show_text);
     std::u16string_view kind() const override { return u"battery"; }
     void refresh() override;
+    void click() override;
 
 private:
     ProgressElement* progress_ = nullptr;
@@ -29,6 +30,7 @@ public:
     MemoryIcon(const Properties& properties, const AppletInfo& info, bool show_text);
     std::u16string_view kind() const override { return u"memory"; }
     void refresh() override;
+    void click() override;
 
 private:
     TextElement* physical_ = nullptr;
@@ -140,6 +142,7 @@ public:
     ClockIcon(const Properties& properties, const AppletInfo& info, bool show_text);
     std::u16string_view kind() const override { return u"clock"; }
     void refresh() override;
+    void click() override;
 
 private:
     TextElement* time_ = nullptr;

@@ -9,6 +9,7 @@
 #include "foundation/paths.h"
 #include "launcher/applet_icon.h"
 #include "launcher/icon_page.h"
+#include "services/shell_services.h"
 
 namespace {
 
@@ -23,23 +24,74 @@ void append_icon(IconPage& page, int index, std::unique_ptr<AppletIcon> icon) {
         page.insert_icon(index, page.icon_count(index), std::move(icon));
 }
 
-// Builds the record's icon, or null for a record the reader skips.
-std::unique_ptr<AppletIcon> icon_of_record(const std::u16string& kind, const std::u16string& param,
-                                           const Properties& properties) {
-    AppletInfo info;
-    if (kind == u"plus" || kind == u"task")
-        return create_icon(kind, properties, info, true);
-    if (std::find(SHORTCUT_KINDS.begin(), SHORTCUT_KINDS.end(), kind) != SHORTCUT_KINDS.end()) {
-        info.shortcut_path = param;
-        return create_icon(kind, properties, info, true);
+}  // namespace
+
+LayoutRecords read_layout(const std::uint8_t* bytes, int size) {
+    LayoutRecords out;
+    MemoryReader reader(ByteBuffer(bytes, size));
+    int count = 0;
+    if (!read_int(reader, count, 4))
+        return {{}, false};
+    // A damaged page index must not build pages without end: no file names more pages than it
+    // could fill with its smallest records.
+    const int page_limit = std::max(PageLayout::MIN_PAGE_LIMIT, size / PageLayout::SMALLEST_RECORD);
+    for (int i = 0; i < count; ++i) {
+        LayoutRecord record;
+        if (!read_int(reader, record.page, 4) || !read_wstring(reader, record.kind) ||
+            !read_wstring(reader, record.param)) {
+            out.ok = false;
+            return out;
+        }
+        if (record.page < 0 || record.page >= page_limit) {
+            log() << "fill_page skips a record for page " << record.page << "\n";
+            continue;
+        }
+        out.records.push_back(std::move(record));
     }
-    if (kind == u"setting") {
-        info.settings_key = param;
-        return create_icon(kind, properties, info, true);
+    return out;
+}
+
+bool icon_info_of(const LayoutRecord& record, AppletInfo& info) {
+    info = AppletInfo{};
+    if (record.kind == u"plus" || record.kind == u"task")
+        return true;
+    if (std::find(SHORTCUT_KINDS.begin(), SHORTCUT_KINDS.end(), record.kind) != SHORTCUT_KINDS.end()) {
+        info.shortcut_path = record.param;
+        return true;
     }
-    if (kind == u"contact" && to_int(param, info.contact.id))
-        return create_icon(kind, properties, info, true);
-    return nullptr;
+    if (record.kind == u"setting") {
+        info.settings_key = record.param;
+        return true;
+    }
+    return record.kind == u"contact" && to_int(record.param, info.contact.id);
+}
+
+bool write_layout(ByteWriter& writer, const std::vector<LayoutRecord>& records) {
+    if (!write_int(writer, static_cast<int>(records.size()), 4))
+        return false;
+    for (const LayoutRecord& r : records)
+        if (!write_int(writer, r.page, 4) || !write_wstring(writer, r.kind) || !write_wstring(writer, r.param))
+            return false;
+    return true;
+}
+
+namespace {
+
+PageFill create_icons(IconPage& page, const Properties& properties, const LayoutRecords& file) {
+    PageFill fill;
+    fill.ok = file.ok;
+    for (const LayoutRecord& record : file.records) {
+        AppletInfo info;
+        if (!icon_info_of(record, info))
+            continue;
+        std::unique_ptr<AppletIcon> icon = create_icon(record.kind, properties, info, true);
+        if (!icon)
+            continue;
+        fill.plus_placed = fill.plus_placed || record.kind == u"plus";
+        fill.task_placed = fill.task_placed || record.kind == u"task";
+        append_icon(page, record.page, std::move(icon));
+    }
+    return fill;
 }
 
 }  // namespace
@@ -57,37 +109,7 @@ PageFill PageLayout::fill_page(IconPage& page, const Properties& properties) {
         return {false};
     }
     keep_file_ = false;
-    return read_records(page, properties, buffer.bytes(), buffer.size());
-}
-
-PageFill PageLayout::read_records(IconPage& page, const Properties& properties, const std::uint8_t* bytes, int size) {
-    PageFill fill;
-    MemoryReader reader(ByteBuffer(bytes, size));
-    int count = 0;
-    if (!read_int(reader, count, 4))
-        return {false};
-    // A damaged page index must not build pages without end: no file names more pages than it
-    // could fill with its smallest records.
-    const int page_limit = std::max(MIN_PAGE_LIMIT, size / SMALLEST_RECORD);
-    for (int i = 0; i < count; ++i) {
-        int index = 0;
-        std::u16string kind, param;
-        if (!read_int(reader, index, 4) || !read_wstring(reader, kind) || !read_wstring(reader, param)) {
-            fill.ok = false;
-            return fill;
-        }
-        if (index < 0 || index >= page_limit) {
-            log() << "fill_page skips a record for page " << index << "\n";
-            continue;
-        }
-        std::unique_ptr<AppletIcon> icon = icon_of_record(kind, param, properties);
-        if (!icon)
-            continue;
-        fill.plus_placed = fill.plus_placed || kind == u"plus";
-        fill.task_placed = fill.task_placed || kind == u"task";
-        append_icon(page, index, std::move(icon));
-    }
-    return fill;
+    return create_icons(page, properties, read_layout(buffer.bytes(), buffer.size()));
 }
 
 PageFill PageLayout::fill_default_page(IconPage& page, const Properties& properties) {
@@ -95,6 +117,13 @@ PageFill PageLayout::fill_default_page(IconPage& page, const Properties& propert
                                                     u"battery", u"profile", u"clock", u"memory"};
     for (std::u16string_view kind : FIXED)
         append_icon(page, 0, create_icon(kind, properties, AppletInfo{}, true));
+    ShellServices& services = *ShellServices::instance();
+    services.build_applications_catalog();
+    DefaultPrograms programs;
+    services.browser_path(programs.browser_path);
+    services.calendar_path(programs.calendar_path);
+    programs.shortcut_command = [&services](const std::u16string& path) { return services.shortcut_command(path); };
+    add_default_programs(page, properties, services.applications(), programs);
     PageFill fill;
     fill.plus_placed = fill.task_placed = fill.default_page = true;
     return fill;

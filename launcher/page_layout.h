@@ -3,11 +3,14 @@
 // one record (page, kind, parameter) per icon, page by page. The home form reads it at every skin
 // binding and writes it after picks, bindings and at its end. A file that exists but cannot be
 // read is never written over.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "launcher/catalog_seam.h"
+#include "foundation/byte_stream.h"
+#include "services/catalogs.h"
 
 class IconPage;
 class Properties;
@@ -42,12 +45,29 @@ public:
     const std::u16string& path() const { return path_; }
 
 private:
-    // Creates the icons of a file held in memory.
-    PageFill read_records(IconPage& page, const Properties& properties, const std::uint8_t* bytes, int size);
-
     std::u16string path_;
     bool keep_file_ = false;
 };
+
+// One record of the file.
+struct LayoutRecord {
+    std::int32_t page = 0;
+    std::u16string kind;
+    std::u16string param;
+    friend bool operator==(const LayoutRecord&, const LayoutRecord&) = default;
+};
+
+struct LayoutRecords {
+    std::vector<LayoutRecord> records;  // in file order, without those naming a page out of bounds
+    bool ok = true;                     // false when the count or a record was cut short
+};
+
+// The records of a file held in memory. Pages must lie below max(10, size / 6).
+LayoutRecords read_layout(const std::uint8_t* bytes, int size);
+// What an icon built from the record holds; false for a record the reader skips (a kind it does
+// not know, a contact parameter without digits).
+bool icon_info_of(const LayoutRecord& record, AppletInfo& info);
+bool write_layout(ByteWriter& writer, const std::vector<LayoutRecord>& records);
 
 // What the default page needs to know of the device's programs.
 struct DefaultPrograms {

@@ -54,10 +54,11 @@ ViewController::~ViewController() {
 
 void ViewController::load() {
     if (!load_current_language(properties_, APP_NAME)) {
-        fail_and_quit(u"No languages, please reinstall\n"
-                      u"\u041d\u0435 \u043d\u0430\u0439\u0434\u0435\u043d\u044b \u044f\u0437\u044b\u043a\u043e\u0432\u044b\u0435 "
-                      u"\u0444\u0430\u0439\u043b\u044b, \u043d\u0443\u0436\u043d\u0430 "
-                      u"\u043f\u0435\u0440\u0435\u0443\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430\n");
+        fail_and_quit(
+            u"No languages, please reinstall\n"
+            u"\u041d\u0435 \u043d\u0430\u0439\u0434\u0435\u043d\u044b \u044f\u0437\u044b\u043a\u043e\u0432\u044b\u0435 "
+            u"\u0444\u0430\u0439\u043b\u044b, \u043d\u0443\u0436\u043d\u0430 "
+            u"\u043f\u0435\u0440\u0435\u0443\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430\n");
         return;
     }
     // A skin is taken only when every form binds to it, so that a skin lacking a node never
@@ -105,7 +106,8 @@ void ViewController::on_other_instance_started(const std::u16string& word) {
     }
     if (word == u"run") {
         if (home_form_ != nullptr)
-            log() << "run on\n" << "run on view\n";
+            log() << "run on\n"
+                  << "run on view\n";
         show_or_load();
     }
     if (word == u"lockup") {

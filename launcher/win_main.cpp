@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/utf8.h"
 #include "foundation/locks.h"
 #include "foundation/log.h"
 #include "framework/app/application.h"
@@ -11,6 +10,7 @@
 #include "framework/skin/screen_params.h"
 #include "launcher/launcher_types.h"
 #include "launcher/view_controller.h"
+#include "platform/utf8.h"
 #include "platform/window.h"
 #include "services/shell_services.h"
 

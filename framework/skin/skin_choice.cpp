@@ -103,10 +103,9 @@ bool load_current_skin(Properties& properties, const std::u16string& app_name, c
     };
     for (const std::u16string& file : skin_files(base))
         candidates.push_back(file);
-    return std::any_of(candidates.begin(), candidates.end(),
-                       [&](const std::u16string& path) {
-                           return properties.load_skin(path, query_screen_params()) && accepted(properties, check);
-                       });
+    return std::any_of(candidates.begin(), candidates.end(), [&](const std::u16string& path) {
+        return properties.load_skin(path, query_screen_params()) && accepted(properties, check);
+    });
 }
 
 bool has_several_languages() { return language_files().size() > 1; }

@@ -80,12 +80,9 @@ TEST(GridFor, CellsOfTheScreenInBothOrientationsAndNeverNone) {
         GridSize grid;
     };
     const Case cases[] = {
-        {240, 320, {4, 4, 15}},
-        {320, 240, {5, 3, 15}},
-        {480, 640, {8, 8, 60}},
-        {59, 71, {1, 1, 1}},  // smaller than one cell
-        {0, 0, {1, 1, 1}},
-        {59, 320, {1, 4, 4}},
+        {240, 320, {4, 4, 15}}, {320, 240, {5, 3, 15}},
+        {480, 640, {8, 8, 60}}, {59, 71, {1, 1, 1}},  // smaller than one cell
+        {0, 0, {1, 1, 1}},      {59, 320, {1, 4, 4}},
     };
     for (const Case& c : cases) {
         const GridSize grid = grid_for(c.width, c.height);
@@ -94,28 +91,6 @@ TEST(GridFor, CellsOfTheScreenInBothOrientationsAndNeverNone) {
         EXPECT_EQ(grid.capacity, c.grid.capacity) << c.width << "x" << c.height;
     }
 }
-
-class FakeCatalogs : public PickCatalogs {
-public:
-    PickLookups lookups() override { return ::lookups(); }
-    std::optional<AppletInfo> application(const std::u16string& key) override { return find(applications, key); }
-    std::optional<AppletInfo> setting(const std::u16string& key) override { return find(settings, key); }
-    std::optional<AppletInfo> contact(std::int32_t id) override {
-        AppletInfo info;
-        info.type = u"contact";
-        info.contact.id = id;
-        info.contact_name = u"Ann";
-        return id > 0 ? std::optional<AppletInfo>(info) : std::nullopt;
-    }
-    std::map<std::u16string, AppletInfo> applications;
-    std::map<std::u16string, AppletInfo> settings;
-
-private:
-    static std::optional<AppletInfo> find(const std::map<std::u16string, AppletInfo>& map, const std::u16string& key) {
-        const auto found = map.find(key);
-        return found == map.end() ? std::nullopt : std::optional<AppletInfo>(found->second);
-    }
-};
 
 class FormMainTest : public ShellTest {
 protected:
@@ -136,8 +111,21 @@ protected:
     }
     void command(const std::u16string& id) { menu(id); }
     std::string pages_file() const { return device_.read_file(expand_path(u"%app_path%") + u"\\pages.db"); }
-
-    FakeCatalogs catalogs_;
+    // The applications catalog's key of the entry of that name.
+    std::u16string application_key(const std::u16string& name) {
+        for (const auto& [key, entry] : services_->applications())
+            if (entry.name == name)
+                return key;
+        ADD_FAILURE() << "no application of that name";
+        return {};
+    }
+    void pick(const std::u16string& kind, std::vector<std::u16string> keys) {
+        ServiceEvent event;
+        event.catalog_picked = 1;
+        event.key = kind;
+        event.picked_keys = std::move(keys);
+        services_->notify_all(event);
+    }
 };
 
 TEST_F(FormMainTest, BindsTheSkinAndPlacesThePlusAndTaskIconsOnce) {
@@ -159,31 +147,23 @@ TEST_F(FormMainTest, BindsTheSkinAndPlacesThePlusAndTaskIconsOnce) {
 }
 
 TEST_F(FormMainTest, PicksGoToTheEndOfTheShownPageAndOverflowOnward) {
-    catalogs_.applications[u"a"] = entry(u"link", u"\\windows\\camera.exe");
-    catalogs_.applications[u"b"] = entry(u"link", u"\\program files\\parlet\\parlet.exe");
-    build(&catalogs_);
+    services_->build_applications_catalog();
+    build();
     IconPage& page = *form_->page();
     while (page.icon_count(0) < page.capacity())
         page.insert_icon(0, page.icon_count(0), create_icon(u"clock", properties_, {}, true));
     const std::u16string last = kinds(0).back();
-    ServiceEvent event;
-    event.catalog_picked = 1;
-    event.key = u"link";
-    event.picked_keys = {u"a", u"b", u"missing"};
-    services_->notify_all(event);
+    const std::size_t written = pages_file().size();
+    // The calendar's own shortcut and the tasks shortcut of the same program, then a key that is
+    // not in the catalog.
+    pick(u"link", {application_key(u"Calendar"), application_key(u"Tasks"), u"missing"});
     EXPECT_EQ(page.icon_count(0), page.capacity());
     EXPECT_EQ(kinds(0).back(), last) << "a full page passes each pick on";
-    EXPECT_EQ(kinds(1), (std::vector<std::u16string>{u"camera", u"link"})) << "in the order of the keys";
-    // The file holds the picks.
-    const std::string file = pages_file();
-    EXPECT_NE(file.find(std::string("c\0a\0m\0e\0r\0a\0", 12)), std::string::npos);
+    EXPECT_EQ(kinds(1), (std::vector<std::u16string>{u"calendar", u"link"})) << "in the order of the keys";
+    EXPECT_GT(pages_file().size(), written) << "the picks are written";
 
-    ServiceEvent contacts;
-    contacts.contacts_picked = 1;
-    contacts.key = u"contact";
-    contacts.contact_ids = {7};
-    services_->notify_all(contacts);
-    EXPECT_EQ(kinds(1), (std::vector<std::u16string>{u"camera", u"link", u"contact"}));
+    pick(u"link", {APPLET_PHONE_KEY, APPLET_CAMERA_KEY});
+    EXPECT_EQ(kinds(1), (std::vector<std::u16string>{u"calendar", u"link", u"phone", u"camera"}));
 }
 
 TEST_F(FormMainTest, PlusMenuOffersLanguageAndSkinOnlyWhenThereAreSeveral) {

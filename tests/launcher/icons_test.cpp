@@ -10,6 +10,7 @@
 #include "framework/elements/progress_element.h"
 #include "framework/elements/text_element.h"
 #include "framework/skin/skin_errors.h"
+#include "launcher/icon_page.h"
 #include "launcher/launching_icons.h"
 #include "launcher/live_icons.h"
 #include "tests/launcher/launcher_fixture.h"
@@ -74,26 +75,28 @@ TEST_F(IconsTest, CreateIconBuildsTheClassFormAndButtonOfEachKeyword) {
 
 TEST_F(IconsTest, MissingNodesRaiseTheSkinExceptionsNamingThem) {
     ASSERT_TRUE(properties_.load_skin(u"\\Skins\\broken.skin", phone_screen()));
-    try {
-        make(u"phone");
-        FAIL() << "no exception";
-    } catch (const tavrin::NodeNotFound& e) {
-        EXPECT_EQ(e.parent_id, u"indicator");
-        EXPECT_EQ(e.child_id, u"text");
-    }
-    // The link icon's marker must be a button.
-    try {
-        make(u"link");
-        FAIL() << "no exception";
-    } catch (const tavrin::NodeNotFound& e) {
-        EXPECT_EQ(e.parent_id, u"LinkIcon");
-        EXPECT_EQ(e.child_id, u"delete");
-    }
-    try {
-        make(u"battery");
-        FAIL() << "no exception";
-    } catch (const tavrin::NodeNotFoundInSkin& e) {
-        EXPECT_EQ(e.name, u"BatteryIcon");
+    // What each kind's failure names: the parent and child, or the missing form ("" as child).
+    const struct {
+        std::u16string_view kind;
+        std::u16string parent, child;
+    } cases[] = {
+        {u"phone", u"indicator", u"text"},
+        {u"link", u"LinkIcon", u"delete"},  // the link icon's marker must be a button
+        {u"battery", u"BatteryIcon", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.begin(), c.kind.end()));
+        std::u16string parent = u"<none>", child;
+        try {
+            make(c.kind);
+        } catch (const tavrin::NodeNotFound& e) {
+            parent = e.parent_id;
+            child = e.child_id;
+        } catch (const tavrin::NodeNotFoundInSkin& e) {
+            parent = e.name;
+        }
+        EXPECT_EQ(parent, c.parent);
+        EXPECT_EQ(child, c.child);
     }
     // A failed icon leaves no listener behind on the bus.
     const std::size_t listeners = services_->listener_count();
@@ -251,6 +254,58 @@ TEST_F(IconsTest, CalendarShowsTheTranslatedWeekdayAndTheDay) {
     // A refresh shows today.
     refresh();
     EXPECT_EQ(text_of(*icon, u"day"), DateTime::now().day_text());
+}
+
+TEST_F(IconsTest, RequestIconsPostTheirEventWithTheIconsCentre) {
+    AppletInfo info;
+    info.contact.id = 17;
+    struct Case {
+        std::u16string_view kind;
+        std::uint8_t ServiceEvent::*flag;
+        std::int32_t x, y;
+    } cases[] = {
+        {u"plus", &ServiceEvent::open_plus_menu, 130, 86},
+        {u"task", &ServiceEvent::open_task_list, 130, 86},
+        {u"contact", &ServiceEvent::open_contact, 130, 86},
+        {u"profile", &ServiceEvent::open_profile_menu, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.begin(), c.kind.end()));
+        std::unique_ptr<AppletIcon> icon = make(c.kind, info);
+        icon->position = {100.7, 50.2};
+        icon->set_horizontal(0, 61);
+        icon->set_vertical(0, 73);
+        EventLog log;
+        icon->on_click(icon->button(), ButtonEvent{});
+        ASSERT_EQ(log.events.size(), 1u);
+        const ServiceEvent& event = log.events[0];
+        EXPECT_EQ(event.*c.flag, 1);
+        EXPECT_EQ(event.point.x, c.x);
+        EXPECT_EQ(event.point.y, c.y);
+        EXPECT_EQ(event.contact_id, c.kind == u"contact" ? 17 : 0);
+        EXPECT_EQ(event.open_plus_menu + event.open_task_list + event.open_contact + event.open_profile_menu, 1);
+    }
+    // A click on another button of an icon is not the icon's.
+    std::unique_ptr<AppletIcon> contact = make(u"contact", info);
+    EventLog log;
+    contact->on_click(nullptr, ButtonEvent{});
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(IconsTest, TheShippedSkinsHoldEveryIconAndThePage) {
+    for (const char16_t* skin : {u"default", u"night"}) {
+        SCOPED_TRACE(std::string(skin, skin + std::char_traits<char16_t>::length(skin)));
+        ASSERT_TRUE(properties_.load_skin(std::u16string(u"\\Program Files\\Brisavel\\skins\\bin\\") + skin + u".skin",
+                                          phone_screen()));
+        for (std::u16string_view kind :
+             {u"link", u"plus", u"battery", u"phone", u"sms", u"email", u"setting", u"task", u"contact", u"calendar",
+              u"memory", u"activesync", u"profile", u"camera", u"ie", u"clock"})
+            EXPECT_NO_THROW(make(kind)) << std::string(kind.begin(), kind.end());
+        FormElement form;
+        ASSERT_TRUE(form.reload(properties_, u"FormMain"));
+        EXPECT_NE(dynamic_cast<IconPage*>(form.find_child(u"page")), nullptr);
+        form.destroy();
+    }
 }
 
 }  // namespace

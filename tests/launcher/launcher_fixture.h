@@ -18,19 +18,13 @@
 #include "framework/skin/properties.h"
 #include "launcher/applet_icon.h"
 #include "launcher/launcher_types.h"
+#include "platform/device.h"
+#include "platform/kernel.h"
 #include "services/service_event.h"
 #include "services/service_listener.h"
 #include "services/shell_services.h"
+#include "tests/elements/gallery_fixture.h"  // phone_screen
 #include "tests/support/temp_device.h"
-
-inline ScreenParams phone_screen() {
-    ScreenParams p;
-    p.screen_width = p.client_width = 480;
-    p.screen_height = p.client_height = 640;
-    p.orientation = 0;
-    p.dpi = 192;
-    return p;
-}
 
 // A byte sink in memory that can be made to fail after a number of bytes.
 class MemoryWriter : public ByteWriter {
@@ -87,7 +81,9 @@ protected:
         register_launcher_types();
         ASSERT_TRUE(properties_.load_skin(u"\\Skins\\launcher.skin", phone_screen()));
         ASSERT_TRUE(properties_.load(u"\\Skins\\english.lng"));
-        services_ = std::make_unique<ShellServices>(0);
+        // The shell's own resources (its default icon) lie beside its program.
+        device_set_module_path(u"\\Program Files\\Brisavel\\Brisavel.exe");
+        services_ = std::make_unique<ShellServices>(GetModuleHandleW(nullptr));
     }
     void TearDown() override {
         services_.reset();

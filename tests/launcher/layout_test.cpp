@@ -95,6 +95,14 @@ TEST_F(LayoutTest, FifteenAndFourIconsComeBackInTheirOrder) {
     ASSERT_TRUE(layout.save_pages(*page_));
     EXPECT_EQ(file(), written);
     EXPECT_EQ(file().substr(0, 4), le32(19));
+    // The record reader and writer agree with the icons' own records.
+    const std::string bytes = file();
+    const LayoutRecords records =
+        read_layout(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    EXPECT_TRUE(records.ok);
+    MemoryWriter rewritten;
+    EXPECT_TRUE(write_layout(rewritten, records.records));
+    EXPECT_EQ(rewritten.bytes, written);
 
     ASSERT_TRUE(build_page());
     const PageFill fill = layout.fill_page(*page_, properties_);
@@ -179,6 +187,20 @@ TEST_F(LayoutTest, PageIndicesAreBoundedByTheFileSize) {
 }
 
 TEST_F(LayoutTest, MissingAndEmptyFilesGiveTheDefaultPage) {
+    // Besides the device's own Start menu: two programs of the default page's list, and a browser
+    // outside the system folder, which gets no icon.
+    const std::u16string programs = u"\\Windows\\Start Menu\\Programs\\";
+    ASSERT_TRUE(device_.write_file(programs + u"Calc.lnk", "19#\\Windows\\calc.exe"));
+    ASSERT_TRUE(device_.write_file(programs + u"Tools\\Notes.lnk", "20#\\Windows\\notes.exe"));
+    ASSERT_TRUE(device_.write_file(programs + u"Web.lnk", "27#\\Program Files\\iexplore.exe"));
+    const std::string fixed = record(0, u"plus") + record(0, u"phone") + record(0, u"sms") + record(0, u"task") +
+                              record(0, u"email") + record(0, u"battery") + record(0, u"profile") +
+                              record(0, u"clock") + record(0, u"memory");
+    // In the catalog's key order: the device's Browser, Calendar and Tasks, and the two added.
+    const std::string programs_found =
+        record(0, u"ie", programs + u"Browser.lnk") + record(0, u"link", programs + u"Calc.lnk") +
+        record(0, u"calendar", programs + u"Calendar.lnk") + record(0, u"link", programs + u"Tasks.lnk") +
+        record(0, u"link", programs + u"Tools\\Notes.lnk");
     for (const bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty" : "missing");
         ASSERT_TRUE(build_page());
@@ -187,9 +209,8 @@ TEST_F(LayoutTest, MissingAndEmptyFilesGiveTheDefaultPage) {
         PageLayout layout(PAGES);
         const PageFill fill = layout.fill_page(*page_, properties_);
         EXPECT_TRUE(fill.ok && fill.default_page && fill.plus_placed && fill.task_placed);
-        EXPECT_EQ(body(), le32(9) + record(0, u"plus") + record(0, u"phone") + record(0, u"sms") + record(0, u"task") +
-                              record(0, u"email") + record(0, u"battery") + record(0, u"profile") +
-                              record(0, u"clock") + record(0, u"memory"));
+        EXPECT_EQ(body(), le32(14) + fixed + programs_found);
+        EXPECT_EQ(counts(), (std::vector<int>{14}));
         EXPECT_TRUE(layout.save_pages(*page_));
         EXPECT_EQ(file(), body());
     }
@@ -336,9 +357,7 @@ TEST(DefaultPrograms, KindsFollowTheProgramsStem) {
     }
 }
 
-TEST_F(LayoutTest, DefaultProgramsFollowTheNineFixedIconsInKeyOrder) {
-    PageLayout layout(PAGES);
-    layout.fill_default_page(*page_, properties_);
+TEST_F(LayoutTest, DefaultProgramsAreAddedInTheCatalogsKeyOrder) {
     std::map<std::u16string, AppletInfo> applications;
     const auto add = [&](const char16_t* key, const char16_t* target) {
         AppletInfo& entry = applications[key];
@@ -351,10 +370,8 @@ TEST_F(LayoutTest, DefaultProgramsFollowTheNineFixedIconsInKeyOrder) {
     DefaultPrograms programs;
     programs.browser_path = u"\\windows\\iexplore.exe";
     add_default_programs(*page_, properties_, applications, programs);
-    ASSERT_EQ(page_->icon_count(0), 11);
-    EXPECT_EQ(page_->icon_at(0, 9)->parameter(), u"\\Windows\\Start Menu\\Programs\\Calculator.lnk");
-    EXPECT_EQ(page_->icon_at(0, 10)->parameter(), u"\\Windows\\Start Menu\\Programs\\Notes.lnk");
-    EXPECT_EQ(page_->icon_at(0, 10)->kind(), u"link");
+    EXPECT_EQ(body(), le32(2) + record(0, u"link", u"\\Windows\\Start Menu\\Programs\\Calculator.lnk") +
+                          record(0, u"link", u"\\Windows\\Start Menu\\Programs\\Notes.lnk"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -27,6 +28,24 @@
 
 constexpr char16_t ORVANE_KEY[] = u"HKEY_CURRENT_USER\\Software\\Orvane";
 constexpr char16_t BRISAVEL_KEY[] = u"HKEY_CURRENT_USER\\Software\\Orvane\\Brisavel";
+
+// Takes the shipped skins and languages off a device copy, so that a test sees only its own.
+inline void remove_shipped_skins(const TempDevice& device) {
+    const std::filesystem::path app = device.host_path(expand_path(u"%app_path%"));
+    std::error_code error;
+    std::filesystem::remove_all(app / "skins", error);
+    for (const char* language : {"english.lng", "russian.lng"})
+        std::filesystem::remove(app / language, error);
+}
+
+// This program's log on the device as ASCII text, without its byte-order mark.
+inline std::string log_ascii(const TempDevice& device) {
+    const std::string bytes = device.read_file(u"\\Temp\\" + expand_path(u"%app_name%.txt"));
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += bytes[i];
+    return text;
+}
 
 inline std::string host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,6 +87,7 @@ protected:
         LauncherTest::SetUp();
         ASSERT_TRUE(registry_set_dword(ORVANE_KEY, u"Log", 1));
         log() << "";  // the log reads its switch on every call
+        remove_shipped_skins(device_);
         install(u"shell.skin", u"\\skins\\bin\\shell.skin");
         install(u"english.lng", u"\\english.lng");
         // The Application registers the standard types itself.
@@ -89,13 +109,14 @@ protected:
 
     // Copies a file of the compiled shell skin into the program's folder.
     void install(const std::u16string& file, const std::u16string& below_app) {
-        const std::string bytes = host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + std::string(file.begin(), file.end()));
+        const std::string bytes =
+            host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + std::string(file.begin(), file.end()));
         ASSERT_FALSE(bytes.empty());
         ASSERT_TRUE(device_.write_file(expand_path(u"%app_path%") + below_app, bytes));
     }
     // The home form on the stack, laid out on the whole screen.
-    void build(PickCatalogs* catalogs = nullptr) {
-        form_ = std::make_unique<FormMain>(properties_, catalogs);
+    void build() {
+        form_ = std::make_unique<FormMain>(properties_);
         app_->show_form(form_.get(), false, false);
         layout();
     }
@@ -103,14 +124,7 @@ protected:
         form_->set_horizontal(0, width);
         form_->set_vertical(0, height);
     }
-    // The log as ASCII text, without its byte-order mark.
-    std::string log_text() const {
-        const std::string bytes = device_.read_file(u"\\Temp\\" + expand_path(u"%app_name%.txt"));
-        std::string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += bytes[i];
-        return text;
-    }
+    std::string log_text() const { return log_ascii(device_); }
     // The lines of the lock screen's own vocabulary written since the last call (other layers
     // log between them).
     std::vector<std::string> new_lines() {
@@ -127,8 +141,8 @@ protected:
         return lines;
     }
     static bool is_lock_line(const std::string& line) {
-        static const std::vector<std::string> own = {"queue create", "queue write", "send message",
-                                                     "remove_modal_form", "remove_modal_form done"};
+        static const std::vector<std::string> own = {"queue create", "queue write", "send message", "remove_modal_form",
+                                                     "remove_modal_form done"};
         return line.rfind("lock value=", 0) == 0 || std::find(own.begin(), own.end(), line) != own.end();
     }
     bool on_stack(const FormElement* form) const {

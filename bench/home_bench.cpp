@@ -1,0 +1,139 @@
+// The home form on the default skin with a full page, rendered into the 480 x 640 back buffer
+// with every element dirty, and one frame in drag mode with an icon carried, each beside one
+// whole-screen copy in the same run.
+// pair: BM_home_frame / BM_copy_screen
+// pair: BM_home_drag_frame / BM_copy_screen
+#include <benchmark/benchmark.h>
+
+#include "bench/copy_screen.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "framework/app/application.h"
+#include "framework/elements/standard_elements.h"
+#include "framework/graphics/pixel_ops.h"
+#include "framework/graphics/render_surface.h"
+#include "framework/skin/properties.h"
+#include "framework/skin/screen_params.h"
+#include "launcher/form_main.h"
+#include "launcher/icon_page.h"
+#include "launcher/launcher_types.h"
+#include "platform/display_kit.h"
+#include "services/shell_services.h"
+#include "tests/support/temp_device.h"
+
+namespace {
+
+constexpr int W = 480;
+constexpr int H = 640;
+
+void make_all_dirty(Element& element) {
+    element.dirty = true;
+    for (Element* child : element.children)
+        make_all_dirty(*child);
+}
+
+// The shell's objects on a copy of the built device, with page 0 filled to its capacity.
+class Home {
+public:
+    Home() {
+        set_standard_creators();
+        app_ = std::make_unique<Application>(u"Brisavel");
+        register_launcher_types();
+        services_ = std::make_unique<ShellServices>(0);
+        ok_ = properties_.load_skin(u"%app_path%/skins/bin/default.skin", query_screen_params()) &&
+              properties_.load(u"%app_path%/english.lng");
+        if (!ok_)
+            return;
+        form_ = std::make_unique<FormMain>(properties_);
+        IconPage& page = *form_->page();
+        while (page.icon_count(0) < page.capacity())
+            page.insert_icon(0, page.icon_count(0), create_icon(u"clock", properties_, {}, true));
+        app_->show_form(form_.get(), false, false);
+        settle();
+    }
+    ~Home() {
+        if (form_)
+            app_->close_form(form_.get(), false);
+        form_.reset();
+        services_.reset();
+        unregister_launcher_types();
+    }
+    bool ok() const { return ok_; }
+    void settle() {
+        for (int i = 0; i < 120; ++i)
+            frame(1.0 / 60.0);
+    }
+    void frame(double dt) {
+        form_->life_cycle(dt);
+        app_->render(screen_);
+    }
+    FormMain& form() { return *form_; }
+    RenderSurface& screen() { return screen_; }
+
+private:
+    TempDevice device_{TempDevice::Source::BuildDevice};
+    std::unique_ptr<Application> app_;
+    std::unique_ptr<ShellServices> services_;
+    Properties properties_;
+    std::unique_ptr<FormMain> form_;
+    RenderSurface screen_{Point{W, H}};
+    bool ok_ = false;
+};
+
+// False, with the benchmark skipped, when the shell cannot be built.
+bool ready(benchmark::State& state, const Home& home) {
+    if (!home.ok())
+        state.SkipWithError("the default skin is not in the built device");
+    return home.ok();
+}
+
+void BM_home_frame(benchmark::State& state) {
+    setenv("ORVANE_HEADLESS", "1", 0);
+    Home home;
+    if (!ready(state, home))
+        return;
+    for (auto _ : state) {
+        make_all_dirty(home.form());
+        home.frame(1.0 / 60.0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+
+void BM_home_drag_frame(benchmark::State& state) {
+    setenv("ORVANE_HEADLESS", "1", 0);
+    Home home;
+    if (!ready(state, home))
+        return;
+    IconPage& page = *home.form().page();
+    const Point cell = page.cell_size();
+    const Point at{page.x + cell.x / 2, page.y + cell.y / 2};
+    std::uint32_t time = 0;
+    page.mouse_button({at.x, at.y, time, true, false});
+    for (int i = 0; i < 60 && page.dragged_icon() == nullptr; ++i) {
+        home.frame(1.0 / 60.0);
+        page.mouse_move({at.x, at.y, time += 16, true, false});
+    }
+    if (!page.is_drag_mode()) {
+        state.SkipWithError("no drag mode");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        // The carried icon goes to and fro inside the middle of the page.
+        const int dx = (step++ % 40) - 20;
+        page.mouse_move({at.x + cell.x + dx, at.y + cell.y, time += 16, true, false});
+        home.frame(1.0 / 60.0);
+        benchmark::ClobberMemory();
+    }
+    page.mouse_button({at.x + cell.x, at.y + cell.y, time + 16, false, false});
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+
+}  // namespace
+
+BENCHMARK(BM_home_frame);
+BENCHMARK(BM_home_drag_frame);
+BENCHMARK(BM_copy_screen);

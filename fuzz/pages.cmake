@@ -1,0 +1,1 @@
+orv_fuzz(pages ${CMAKE_CURRENT_LIST_DIR}/pages.cpp LIBS orv_launcher)

@@ -1,3 +1,0 @@
-#pragma once
-// The catalog record the icons are built from.
-#include "services/catalogs.h"
