@@ -35,9 +35,10 @@ constexpr int PROGRAM_SECONDS = 100;
 
 }  // namespace
 
-WakewardSystem::WakewardSystem() : device_(TempDevice::Source::BuildDevice) {
-    std::filesystem::copy_file(BRISAVEL_STANDIN_PATH, std::filesystem::path(root()) / SHELL,
-                               std::filesystem::copy_options::overwrite_existing);
+WakewardSystem::WakewardSystem(Shell shell) : device_(TempDevice::Source::BuildDevice) {
+    if (shell == Shell::STAND_IN)
+        std::filesystem::copy_file(BRISAVEL_STANDIN_PATH, std::filesystem::path(root()) / SHELL,
+                                   std::filesystem::copy_options::overwrite_existing);
     devicectl("reg set 'HKEY_CURRENT_USER\\Software\\Orvane' Log dword 1");
 }
 

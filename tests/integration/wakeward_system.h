@@ -12,7 +12,9 @@
 
 class WakewardSystem {
 public:
-    WakewardSystem();
+    // Which shell the device runs: the stand-in that records its words, or the real one.
+    enum class Shell { STAND_IN, REAL };
+    explicit WakewardSystem(Shell shell = Shell::STAND_IN);
     ~WakewardSystem();
     WakewardSystem(const WakewardSystem&) = delete;
     WakewardSystem& operator=(const WakewardSystem&) = delete;
@@ -29,7 +31,7 @@ public:
     int wakeward(const std::string& command_line, bool background = false, const std::string& environment = "");
     // As many starts of Wakeward.exe without arguments as asked, all at once, in the background.
     void wakewards_together(int count);
-    // The shell stand-in with the command line, in the background.
+    // The shell with the command line, in the background.
     void shell(const std::string& command_line, const std::string& environment = "");
     // A phone program of the device (a device path below the root, "Windows/cprog.exe").
     void program(const std::string& relative_path, const std::string& command_line,

@@ -116,6 +116,48 @@ TEST_F(Wakeward, PowerOffOnABootedDeviceBringsUpTheLockPanel) {
     EXPECT_EQ(system_->shells(), 1);
 }
 
+// The same on the real shell: its lock panel comes up over the home page and reports to the
+// queue, and waking the phone leaves it up.
+TEST_F(Wakeward, PowerOffLocksTheRealShellAndWakingLeavesItLocked) {
+    system_.reset();
+    system_ = std::make_unique<WakewardSystem>(WakewardSystem::Shell::REAL);
+    ASSERT_EQ(system_->devicectl("boot").code, 0);
+    ASSERT_NE(system_->wait_for_log("WinMain 1\n"), std::string::npos);
+    const unsigned long window = start_shell();
+    ASSERT_NE(window, 0u);
+    std::vector<X11Session::Rgb> home;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            int width = 0, height = 0;
+            home = x_.read_pixels(window, width, height);
+            return !home.empty();
+        },
+        EVENT_MS));
+
+    ASSERT_EQ(system_->devicectl("power off").code, 0);
+    const std::size_t lock = system_->wait_for_log("MESSAGE_RUNLOCK\n");
+    ASSERT_NE(lock, std::string::npos) << system_->wakeward_log();
+    const std::size_t done = system_->wait_for_log("MESSAGE_RUNLOCKDONE\n", lock);
+    ASSERT_NE(done, std::string::npos) << "the shell reports its lock panel" << system_->wakeward_log();
+    ASSERT_NE(system_->wait_for_log("MESSAGE_RUNLOCKUP\n", done), std::string::npos) << system_->wakeward_log();
+    const auto changed = [&] {
+        int width = 0, height = 0;
+        const std::vector<X11Session::Rgb> now = x_.read_pixels(window, width, height);
+        return !now.empty() && now.size() == home.size() &&
+               !std::equal(now.begin(), now.end(), home.begin(),
+                           [](const X11Session::Rgb& a, const X11Session::Rgb& b) {
+                               return a.r == b.r && a.g == b.g && a.b == b.b;
+                           });
+    };
+    EXPECT_TRUE(wait_until(changed, EVENT_MS)) << "the lock panel covers the home page";
+
+    ASSERT_EQ(system_->devicectl("power on").code, 0);
+    sleep_ms(500);
+    EXPECT_EQ(system_->wakeward_log().find("MESSAGE_RUNLOCKEXIT", done), std::string::npos)
+        << "waking up leaves the shell locked";
+    EXPECT_EQ(system_->shells(), 1);
+}
+
 TEST_F(Wakeward, PowerOffWithoutAShellStartsItLocked) {
     ASSERT_EQ(system_->devicectl("boot").code, 0);
     ASSERT_NE(system_->wait_for_log("WinMain 1\n"), std::string::npos);
