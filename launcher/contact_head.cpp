@@ -2,6 +2,7 @@
 
 #include "framework/elements/image_element.h"
 #include "framework/elements/text_element.h"
+#include "launcher/contact_photo.h"
 #include "launcher/form_contact.h"
 
 ContactHead::ContactHead(FormContact& form) : form_(form) {
@@ -19,5 +20,5 @@ void ContactHead::refresh(VListElement*, bool) {
     first_name_->set_text(contact.first_name);
     last_name_->set_text(contact.last_name);
     company_->set_text(contact.company);
-    photo_->set_picture(contact.photo == Picture() ? frame_ : contact.photo);
+    photo_->set_picture(contact.photo == Picture() ? frame_ : compose_contact_photo(frame_, contact.photo));
 }

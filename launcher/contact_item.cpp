@@ -4,6 +4,7 @@
 #include "framework/elements/text_element.h"
 #include "framework/skin/properties.h"
 #include "launcher/check_marks.h"
+#include "launcher/contact_photo.h"
 #include "services/catalogs.h"
 #include "services/shell_services.h"
 
@@ -20,7 +21,7 @@ ContactItem::ContactItem(const Properties& properties, AppletInfo entry, const s
     const std::int32_t side = (frame_.p3.x - frame_.p0.x) >> properties.scale_shift();
     if (ShellServices* services = ShellServices::instance())
         services->contacts_source().load_photo(entry.contact, side, side);
-    image_->set_picture(entry.contact.photo == Picture() ? frame_ : entry.contact.photo);
+    image_->set_picture(entry.contact.photo == Picture() ? frame_ : compose_contact_photo(frame_, entry.contact.photo));
 }
 
 void ContactItem::refresh(VListElement*, bool) { show_check(*checked_, index, checks_); }
