@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -57,14 +58,37 @@ void for_each_code_point(std::u16string_view text, F&& f) {
     }
 }
 
-inline std::uint16_t blend_565(std::uint16_t d, std::uint16_t c, int a) {
-    const int inv = 255 - a;
-    const auto channel = [&](int shift, int mask) {
-        const int v = ((d >> shift) & mask) * inv + ((c >> shift) & mask) * a;
-        return ((v + 127) / 255) << shift;
-    };
-    return static_cast<std::uint16_t>(channel(11, 31) | channel(5, 63) | channel(0, 31));
+// The channels of a 5-6-5 pixel in 16-bit lanes (blue, green, red), so that one multiply weighs
+// all three; a lane never carries into the next.
+constexpr std::uint64_t LANES = 0x0000'0001'0001'0001;
+
+inline std::uint64_t spread_565(std::uint16_t p) {
+    return (p & 0x1Fu) | (std::uint64_t{(p >> 5) & 0x3Fu} << 16) | (std::uint64_t{p} >> 11 << 32);
 }
+
+// d * (255 - a) + c * a over 255, rounded, in each channel; c comes spread.
+inline std::uint16_t blend_565(std::uint16_t d, std::uint64_t c, int a) {
+    std::uint64_t v = spread_565(d) * static_cast<unsigned>(255 - a) + c * static_cast<unsigned>(a) + 127 * LANES;
+    // x / 255 is (x + 1 + x / 256) / 256 for every x below 65280.
+    v = ((v + LANES + ((v >> 8) & (0xFF * LANES))) >> 8) & (0xFF * LANES);
+    return static_cast<std::uint16_t>((v & 0x1F) | ((v >> 16 & 0x3F) << 5) | ((v >> 32 & 0x1F) << 11));
+}
+
+// n pixels of one color, eight to a store where it can.
+inline void fill_565(std::uint16_t* out, int n, std::uint16_t c) {
+    std::uint16_t block[8];
+    std::fill_n(block, 8, c);
+    for (; n >= 8; n -= 8, out += 8) {
+        std::memcpy(out, block, sizeof block);
+    }
+    std::fill_n(out, n, c);
+}
+
+// Columns [first, last) of a coverage row hold all of its ink.
+struct InkSpan {
+    int first = 0;
+    int last = 0;
+};
 
 struct Glyph {
     int advance = 0;
@@ -73,7 +97,44 @@ struct Glyph {
     int width = 0;
     int rows = 0;
     std::vector<std::uint8_t> coverage;  // width * rows, 0 to 255
+    std::vector<InkSpan> ink;            // one a row
 };
+
+void find_ink(Glyph& g) {
+    g.ink.assign(static_cast<std::size_t>(g.rows), InkSpan{});
+    for (int y = 0; y < g.rows; ++y) {
+        const std::uint8_t* begin = g.coverage.data() + static_cast<std::size_t>(y) * g.width;
+        const std::uint8_t* end = begin + g.width;
+        const auto inked = [](std::uint8_t a) { return a != 0; };
+        const std::uint8_t* first = std::find_if(begin, end, inked);
+        if (first != end) {
+            const std::uint8_t* last =
+                std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), inked).base();
+            g.ink[y] = {static_cast<int>(first - begin), static_cast<int>(last - begin)};
+        }
+    }
+}
+
+// Eight pixels or eight channel values at a time; the compiler maps these on the host's vector
+// unit (or on plain code where it has none).
+using Lanes16 = std::uint16_t __attribute__((vector_size(16)));
+using Lanes8 = std::uint8_t __attribute__((vector_size(8)));
+
+// blend_565 on eight pixels: the same sums, each channel in its own 16-bit lane.
+inline void blend_8_565(std::uint16_t* out, const std::uint8_t* coverage, std::uint16_t c) {
+    Lanes16 d;
+    Lanes8 a8;
+    std::memcpy(&d, out, sizeof d);
+    std::memcpy(&a8, coverage, sizeof a8);
+    const Lanes16 a = __builtin_convertvector(a8, Lanes16);
+    const Lanes16 inv = 255 - a;
+    const auto channel = [&](int shift, std::uint16_t mask) {
+        Lanes16 v = ((d >> shift) & mask) * inv + static_cast<std::uint16_t>((c >> shift) & mask) * a + 127;
+        return (v + 1 + (v >> 8)) >> 8;
+    };
+    const Lanes16 blended = channel(0, 31) | channel(5, 63) << 5 | channel(11, 31) << 11;
+    std::memcpy(out, &blended, sizeof blended);
+}
 
 // Shared by both kinds of font: lays out glyphs on whole-pixel advances and blends them.
 class GlyphFont : public GdiFont {
@@ -111,6 +172,12 @@ public:
         }
     }
 
+    GlyphImage glyph_image(char32_t c) override {
+        std::lock_guard guard(engine_lock());
+        const Glyph& g = glyph(c);
+        return {g.advance, g.left, g.top, g.width, g.rows, g.coverage.data()};
+    }
+
 protected:
     virtual Glyph load(char32_t c) = 0;
 
@@ -123,24 +190,37 @@ private:
         if (found != glyphs_.end()) {
             return found->second;
         }
-        return glyphs_.emplace(c, c < 0x20 ? Glyph{} : load(c)).first->second;
+        Glyph& g = glyphs_.emplace(c, c < 0x20 ? Glyph{} : load(c)).first->second;
+        find_ink(g);
+        return g;
     }
 
+    // Blends every pixel of each row's ink, covered or not: blend_565 leaves an uncovered pixel
+    // as it was and makes a covered one the color, so the whole span goes through one loop.
     static void blit_glyph(const GdiBitmap& bitmap, const RECT& clip, const Glyph& g, int gx, int gy, std::uint16_t c) {
-        const int x0 = std::max<int>(gx, clip.left);
-        const int x1 = std::min<int>(gx + g.width, clip.right);
-        const int y0 = std::max<int>(gy, clip.top);
-        const int y1 = std::min<int>(gy + g.rows, clip.bottom);
+        const std::uint64_t spread = spread_565(c);
+        // In the glyph's own columns and rows.
+        const int x0 = std::max<int>(gx, clip.left) - gx;
+        const int x1 = std::min<int>(gx + g.width, clip.right) - gx;
+        const int y0 = std::max<int>(gy, clip.top) - gy;
+        const int y1 = std::min<int>(gy + g.rows, clip.bottom) - gy;
         for (int y = y0; y < y1; ++y) {
-            std::uint16_t* row = bitmap.row(y);
-            const std::uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - gy) * g.width - gx;
-            for (int x = x0; x < x1; ++x) {
-                const int a = cov[x];
-                if (a == 255) {
-                    row[x] = c;
-                } else if (a != 0) {
-                    row[x] = blend_565(row[x], c, a);
+            const int from = std::max(g.ink[y].first, x0);
+            const int to = std::min(g.ink[y].last, x1);
+            std::uint16_t* out = bitmap.row(gy + y) + (gx + from);
+            const std::uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y) * g.width + from;
+            int x = from;
+            for (; x + 8 <= to; x += 8, out += 8, cov += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, cov, 8);
+                if (eight == ~std::uint64_t{0}) {
+                    std::fill_n(out, 8, c);
+                } else if (eight != 0) {
+                    blend_8_565(out, cov, c);
                 }
+            }
+            for (; x < to; ++x, ++out, ++cov) {
+                *out = blend_565(*out, spread, *cov);
             }
         }
     }
@@ -431,9 +511,17 @@ void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, in
     }
     x0 = std::max<int>(x0, clip.left);
     x1 = std::min<int>(x1, clip.right);
-    std::uint16_t* row = bitmap.row(y);
-    for (int x = x0; x < x1; ++x) {
-        row[x] = coverage >= 255 ? color : blend_565(row[x], color, coverage);
+    if (x1 <= x0) {
+        return;
+    }
+    std::uint16_t* row = bitmap.row(y) + x0;
+    if (coverage >= 255) {
+        fill_565(row, x1 - x0, color);
+        return;
+    }
+    const std::uint64_t spread = spread_565(color);
+    for (int x = x0; x < x1; ++x, ++row) {
+        *row = blend_565(*row, spread, coverage);
     }
 }
 
