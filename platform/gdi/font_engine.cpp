@@ -1,6 +1,7 @@
 #include "platform/gdi/font_engine.h"
 #include "platform/utf8.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,16 +20,101 @@
 
 namespace {
 
+// FreeType and fontconfig are opened on the first font, not at start: a program maps its first
+// window before it draws any text, and loading them (and what they load) takes about as long
+// as the rest of a start.
+#define ORV_FREETYPE_CALLS(X) \
+    X(FT_Done_Face)           \
+    X(FT_Get_Char_Index)      \
+    X(FT_Get_Sfnt_Table)      \
+    X(FT_GlyphSlot_Embolden)  \
+    X(FT_GlyphSlot_Oblique)   \
+    X(FT_Init_FreeType)       \
+    X(FT_Load_Glyph)          \
+    X(FT_New_Face)            \
+    X(FT_Render_Glyph)        \
+    X(FT_Set_Char_Size)
+#define ORV_FONTCONFIG_CALLS(X) \
+    X(FcCharSetAddChar)         \
+    X(FcCharSetCreate)          \
+    X(FcCharSetDestroy)         \
+    X(FcCharSetHasChar)         \
+    X(FcConfigSubstitute)       \
+    X(FcDefaultSubstitute)      \
+    X(FcFontMatch)              \
+    X(FcInit)                   \
+    X(FcPatternAddBool)         \
+    X(FcPatternAddCharSet)      \
+    X(FcPatternAddInteger)      \
+    X(FcPatternAddString)       \
+    X(FcPatternCreate)          \
+    X(FcPatternDestroy)         \
+    X(FcPatternGetCharSet)      \
+    X(FcPatternGetInteger)      \
+    X(FcPatternGetString)       \
+    X(FcFini)
+
+#define ORV_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+
+struct HostFonts {
+    ORV_FREETYPE_CALLS(ORV_DECLARE_CALL)
+    ORV_FONTCONFIG_CALLS(ORV_DECLARE_CALL)
+};
+
+// Null (after a line on stderr) when a library or one of its calls is missing.
+void* open_host_library(const char* file) {
+    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "Fonts: cannot load %s: %s\n", file, dlerror());
+    }
+    return library;
+}
+
+template <class F>
+bool bind_call(void* library, const char* name, F& call) {
+    call = reinterpret_cast<F>(dlsym(library, name));
+    if (call == nullptr) {
+        std::fprintf(stderr, "Fonts: %s is missing\n", name);
+    }
+    return call != nullptr;
+}
+
+// Loaded once; the libraries stay for the life of the process.
+const HostFonts* load_host_fonts() {
+    static const HostFonts* loaded = []() -> const HostFonts* {
+        static HostFonts calls;
+        void* freetype = open_host_library("libfreetype.so.6");
+        void* fontconfig = freetype != nullptr ? open_host_library("libfontconfig.so.1") : nullptr;
+        if (fontconfig == nullptr) {
+            return nullptr;
+        }
+        bool bound = true;
+#define ORV_BIND_FREETYPE(name) bound = bind_call(freetype, #name, calls.name) && bound;
+#define ORV_BIND_FONTCONFIG(name) bound = bind_call(fontconfig, #name, calls.name) && bound;
+        ORV_FREETYPE_CALLS(ORV_BIND_FREETYPE)
+        ORV_FONTCONFIG_CALLS(ORV_BIND_FONTCONFIG)
+        return bound ? &calls : nullptr;
+    }();
+    return loaded;
+}
+
+// Only after load_host_fonts() has answered.
+const HostFonts& host() { return *load_host_fonts(); }
+
 // FreeType and fontconfig are used by one thread at a time.
 std::mutex& engine_lock() {
     static std::mutex lock;
     return lock;
 }
 
+// Null when the libraries cannot be loaded or FreeType does not start.
 FT_Library library() {
     static FT_Library lib = [] {
+        if (load_host_fonts() == nullptr) {
+            return static_cast<FT_Library>(nullptr);
+        }
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) {
+        if (host().FT_Init_FreeType(&l) != 0) {
             return static_cast<FT_Library>(nullptr);
         }
         return l;
@@ -273,26 +360,26 @@ struct FaceFile {
 // that holds a given character.
 bool resolve_face(const std::string& family, bool bold, bool italic, char32_t needed, FaceFile& out) {
     // Every pattern is freed right after its use, so the library can be closed at exit.
-    static const bool ready = FcInit() == FcTrue && std::atexit(&FcFini) == 0;
+    static const bool ready = host().FcInit() == FcTrue && std::atexit(host().FcFini) == 0;
     if (!ready) {
         return false;
     }
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcPattern* pattern = host().FcPatternCreate();
+    host().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    host().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    host().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    host().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    host().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcCharSet* charset = nullptr;
     if (needed != 0) {
-        charset = FcCharSetCreate();
-        FcCharSetAddChar(charset, needed);
-        FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+        charset = host().FcCharSetCreate();
+        host().FcCharSetAddChar(charset, needed);
+        host().FcPatternAddCharSet(pattern, FC_CHARSET, charset);
     }
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    host().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    host().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = host().FcFontMatch(nullptr, pattern, &result);
     bool found = false;
     if (match != nullptr) {
         FcChar8* file = nullptr;
@@ -300,13 +387,13 @@ bool resolve_face(const std::string& family, bool bold, bool italic, char32_t ne
         int weight = FC_WEIGHT_REGULAR;
         int slant = FC_SLANT_ROMAN;
         FcCharSet* has = nullptr;
-        found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        found = host().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+        host().FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        host().FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        host().FcPatternGetInteger(match, FC_SLANT, 0, &slant);
         if (found && needed != 0) {
-            found = FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-                    FcCharSetHasChar(has, needed) == FcTrue;
+            found = host().FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+                    host().FcCharSetHasChar(has, needed) == FcTrue;
         }
         if (found) {
             out.file = reinterpret_cast<const char*>(file);
@@ -314,12 +401,12 @@ bool resolve_face(const std::string& family, bool bold, bool italic, char32_t ne
             out.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
             out.oblique = italic && slant == FC_SLANT_ROMAN;
         }
-        FcPatternDestroy(match);
+        host().FcPatternDestroy(match);
     }
     if (charset != nullptr) {
-        FcCharSetDestroy(charset);
+        host().FcCharSetDestroy(charset);
     }
-    FcPatternDestroy(pattern);
+    host().FcPatternDestroy(pattern);
     return found;
 }
 
@@ -342,7 +429,7 @@ public:
     ~FreeTypeFont() override {
         std::lock_guard guard(engine_lock());
         for (const Face& f : faces_) {
-            FT_Done_Face(f.face);
+            host().FT_Done_Face(f.face);
         }
     }
 
@@ -364,14 +451,14 @@ private:
 
     bool add_face(const FaceFile& file) {
         FT_Face face = nullptr;
-        if (FT_New_Face(library(), file.file.c_str(), file.index, &face) != 0) {
+        if (host().FT_New_Face(library(), file.file.c_str(), file.index, &face) != 0) {
             return false;
         }
         if (faces_.empty()) {
             char_size_ = primary_char_size(face);
         }
-        if (FT_Set_Char_Size(face, 0, char_size_, 72, 72) != 0) {
-            FT_Done_Face(face);
+        if (host().FT_Set_Char_Size(face, 0, char_size_, 72, 72) != 0) {
+            host().FT_Done_Face(face);
             return false;
         }
         faces_.push_back({face, file.embolden, file.oblique});
@@ -392,7 +479,7 @@ private:
     }
 
     static void win_metrics(FT_Face face, long& ascent, long& descent) {
-        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const auto* os2 = static_cast<const TT_OS2*>(host().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
             ascent = os2->usWinAscent;
             descent = os2->usWinDescent;
@@ -422,7 +509,7 @@ private:
         metrics_.tmInternalLeading = std::max(0, metrics_.tmHeight - static_cast<int>(std::lround(em)));
         metrics_.tmExternalLeading =
             std::max(0L, std::lround((face->height - face->ascender + face->descender) * scale));
-        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const auto* os2 = static_cast<const TT_OS2*>(host().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         metrics_.tmAveCharWidth =
             static_cast<LONG>(std::lround((os2 != nullptr ? os2->xAvgCharWidth : units / 2) * scale));
         metrics_.tmMaxCharWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
@@ -446,14 +533,14 @@ private:
     // fallback from fontconfig; the first face's missing-glyph box otherwise.
     const Face& face_for(char32_t c, FT_UInt& index) {
         for (const Face& f : faces_) {
-            index = FT_Get_Char_Index(f.face, c);
+            index = host().FT_Get_Char_Index(f.face, c);
             if (index != 0) {
                 return f;
             }
         }
         FaceFile file;
         if (faces_.size() < MAX_FACES && resolve_face(family_, bold_, italic_, c, file) && add_face(file)) {
-            index = FT_Get_Char_Index(faces_.back().face, c);
+            index = host().FT_Get_Char_Index(faces_.back().face, c);
             if (index != 0) {
                 return faces_.back();
             }
@@ -466,18 +553,18 @@ private:
         Glyph g;
         FT_UInt index = 0;
         const Face& f = face_for(c, index);
-        if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+        if (host().FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
             return g;
         }
         FT_GlyphSlot slot = f.face->glyph;
         if (f.oblique) {
-            FT_GlyphSlot_Oblique(slot);
+            host().FT_GlyphSlot_Oblique(slot);
         }
         if (f.embolden) {
-            FT_GlyphSlot_Embolden(slot);
+            host().FT_GlyphSlot_Embolden(slot);
         }
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        if (host().FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
             return g;
         }
         const FT_Bitmap& bm = slot->bitmap;
