@@ -82,13 +82,18 @@ function(orv_tests name)
   target_compile_definitions(${name}_tests PRIVATE
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # A single environment entry: gtest_discover_tests splits list-valued properties.
+  # Tests on the X display share one screen, pointer and keyboard: ctest runs them one at a time
+  # (beside the headless ones), so that no test types into another's window and waiting for the
+  # screen never counts against a test's time-out.
   set(env "ORVANE_HEADLESS=0")
+  set(lock "x11_display")
   if(NOT layer STREQUAL "integration")
     set(env "ORVANE_HEADLESS=1")
+    set(lock "")
   endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${layer} ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS ${layer} ENVIRONMENT "${env}" TIMEOUT 300 RESOURCE_LOCK "${lock}")
 endfunction()
 
 # orv_fuzz(NAME SOURCE [LIBS libs...]): a libFuzzer program fuzz_NAME.

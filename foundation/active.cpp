@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr UINT_PTR kTimerId = 1;
-constexpr int kNoTimer = 10000000;
+constexpr UINT_PTR TIMER_ID = 1;
+constexpr int NO_TIMER = 10000000;
 
 int next_active_id = 1;
 
@@ -236,9 +236,9 @@ void CActiveScheduler::start_timer(TimerActive& timer, double seconds) {
 }
 
 void CActiveScheduler::reschedule_timers() {
-    KillTimer(impl_->window, kTimerId);
+    KillTimer(impl_->window, TIMER_ID);
     const DWORD now = tick_count();
-    int shortest = kNoTimer;
+    int shortest = NO_TIMER;
     std::vector<TimerActive*> due;
     {
         ScopedLock guard(impl_->lock);
@@ -255,6 +255,6 @@ void CActiveScheduler::reschedule_timers() {
     }
     for (TimerActive* timer : due)
         notify(*timer);
-    if (shortest != kNoTimer)
-        SetTimer(impl_->window, kTimerId, static_cast<UINT>(shortest), nullptr);
+    if (shortest != NO_TIMER)
+        SetTimer(impl_->window, TIMER_ID, static_cast<UINT>(shortest), nullptr);
 }

@@ -134,6 +134,8 @@ void exercise(const Properties& properties, std::u16string_view name, RenderSurf
             __builtin_trap();  // every checked name is found
     } catch (const tavrin::NodeNotRegistered&) {
         return;
+    } catch (const tavrin::NodeNotFound&) {
+        return;  // a compound element without a part it requires
     }
     rows.attach(form);
     form.set_horizontal(0, 480);

@@ -6,11 +6,11 @@
 namespace {
 
 // Handle values start well above the small pseudo handles and step by 4, as on the phone.
-constexpr HANDLE kFirstHandle = 0x00001000;
+constexpr HANDLE FIRST_HANDLE = 0x00001000;
 
 std::mutex g_mutex;
 std::unordered_map<HANDLE, std::shared_ptr<KernelObject>> g_objects;
-HANDLE g_next = kFirstHandle;
+HANDLE g_next = FIRST_HANDLE;
 
 }  // namespace
 
@@ -18,8 +18,8 @@ HANDLE handle_add(std::shared_ptr<KernelObject> object) {
     std::lock_guard<std::mutex> lock(g_mutex);
     do {
         g_next += 4;
-        if (g_next < kFirstHandle || g_next >= 0x7FFF0000u)
-            g_next = kFirstHandle + 4;
+        if (g_next < FIRST_HANDLE || g_next >= 0x7FFF0000u)
+            g_next = FIRST_HANDLE + 4;
     } while (g_objects.count(g_next) != 0);
     g_objects.emplace(g_next, std::move(object));
     return g_next;

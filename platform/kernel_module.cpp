@@ -80,10 +80,11 @@ void* symbol(HMODULE module, const char* name) {
     return found;
 }
 
-const ModulePlatform& module_platform() {
-    static const ModulePlatform table{sizeof(ModulePlatform), SetLastError, RegCreateKeyExW, RegOpenKeyExW,
-                                      RegCloseKey,           RegQueryValueExW, RegSetValueExW, CreateProcessW,
-                                      CloseHandle};
+ModulePlatform& module_platform() {
+    static ModulePlatform table{sizeof(ModulePlatform), SetLastError,     RegCreateKeyExW,   RegOpenKeyExW,
+                                RegCloseKey,           RegQueryValueExW, RegSetValueExW,    CreateProcessW,
+                                CloseHandle,           GetModuleHandleW, nullptr,           nullptr,
+                                nullptr};
     return table;
 }
 
@@ -105,6 +106,14 @@ FARPROC as_procedure(void* address) {
 }
 
 }  // namespace
+
+void module_platform_set_ui(HICON (*load_icon)(HINSTANCE, LPCWSTR), BOOL (*destroy_icon)(HICON),
+                            int (*message_box)(HWND, LPCWSTR, LPCWSTR, UINT)) {
+    ModulePlatform& table = module_platform();
+    table.load_icon = load_icon;
+    table.destroy_icon = destroy_icon;
+    table.message_box = message_box;
+}
 
 HMODULE LoadLibraryW(LPCWSTR name) {
     if (!name || !*name) {

@@ -26,7 +26,16 @@ struct ModulePlatform {
      LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD creation_flags, LPVOID environment,
      LPCWSTR current_directory, STARTUPINFOW* startup_info, PROCESS_INFORMATION* process_information);
     BOOL (*close_handle)(HANDLE handle);
+    HMODULE (*get_module_handle)(LPCWSTR name);
+    // Null in a process without icons and windows.
+    HICON (*load_icon)(HINSTANCE instance, LPCWSTR name);
+    BOOL (*destroy_icon)(HICON icon);
+    int (*message_box)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 };
+
+// Called once by the icon functions of the loading process, before it loads any module.
+void module_platform_set_ui(HICON (*load_icon)(HINSTANCE, LPCWSTR), BOOL (*destroy_icon)(HICON),
+                            int (*message_box)(HWND, LPCWSTR, LPCWSTR, UINT));
 
 using ModuleAttachProc = void (*)(const ModulePlatform* platform);
 inline constexpr char MODULE_ATTACH_EXPORT[] = "orv_module_attach";

@@ -85,6 +85,8 @@ public:
     }
     mqd_t queue() const { return queue_; }
     long message_size() const { return message_size_; }
+    const std::u16string& name() const { return name_; }
+    void set_name(std::u16string name) { name_ = std::move(name); }
 
 private:
     mqd_t queue_;
@@ -93,6 +95,7 @@ private:
     bool allow_broken_;
     long message_size_;
     std::string host_name_;
+    std::u16string name_;
 };
 
 timespec deadline(DWORD timeout_ms) {
@@ -184,8 +187,9 @@ HANDLE open_named(const std::string& prefix, LPCWSTR name, mq_attr& attributes, 
         mark_presence(lock_fd, SLOT_READER);
     flock(lock_fd, LOCK_UN);
     SetLastError(ERROR_SUCCESS);
-    return handle_add(
-        std::make_shared<QueueObject>(queue, lock_fd, reader, allow_broken, actual.mq_msgsize, host_name));
+    auto object = std::make_shared<QueueObject>(queue, lock_fd, reader, allow_broken, actual.mq_msgsize, host_name);
+    object->set_name(name);
+    return handle_add(std::move(object));
 }
 
 }  // namespace
@@ -292,6 +296,11 @@ BOOL GetMsgQueueInfo(HANDLE handle, MSGQUEUEINFO* info) {
     info->wNumReaders = queue->has_reader() ? 1 : 0;
     info->wNumWriters = queue->reader() ? 0 : 1;
     return TRUE;
+}
+
+std::u16string msgqueue_name(HANDLE handle) {
+    const auto queue = handle_get_as<QueueObject>(handle);
+    return queue ? queue->name() : std::u16string();
 }
 
 void msgqueue_remove_device_queues() {

@@ -43,5 +43,8 @@ struct MSGQUEUEINFO {
 };
 BOOL GetMsgQueueInfo(HANDLE queue, MSGQUEUEINFO* info);
 
+// The name a queue handle was opened with; empty for an unnamed queue or another handle.
+std::u16string msgqueue_name(HANDLE queue);
+
 // Removes every queue of the current device from the host (a throw-away device being deleted).
 void msgqueue_remove_device_queues();

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t REPLACEMENT = 0xFFFD;
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -60,7 +60,7 @@ std::string to_utf8(const std::u16string& text) {
             append_utf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (is_high(c) || is_low(c)) {
-            append_utf8(out, kReplacement);
+            append_utf8(out, REPLACEMENT);
         } else {
             append_utf8(out, c);
         }
@@ -85,7 +85,7 @@ std::u16string from_utf8(const std::string& text) {
         char32_t minimum = 0;
         char32_t value = 0;
         if (!sequence_shape(lead, length, minimum, value) || i + length > text.size()) {
-            out += static_cast<char16_t>(kReplacement);
+            out += static_cast<char16_t>(REPLACEMENT);
             ++i;
             continue;
         }
@@ -96,7 +96,7 @@ std::u16string from_utf8(const std::string& text) {
             value = (value << 6) | (next & 0x3F);
         }
         if (!valid || value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            out += static_cast<char16_t>(kReplacement);
+            out += static_cast<char16_t>(REPLACEMENT);
             ++i;
             continue;
         }

@@ -234,6 +234,11 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CYCAPTION = 4;
+// The system's icon sizes follow the screen's dots per inch: 32 and 16 pixels at 96.
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
 
 // Message boxes.
 constexpr UINT MB_OK = 0x00000000;
@@ -291,8 +296,9 @@ ATOM RegisterClassW(const WNDCLASSW* window_class);
 BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE instance);
 // Resources: the arrow cursor exists; icons by number answer 0 unless the module carries one.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+// Icon resource N of a module is the PNG "<module file>.<N>.png" beside it, at the system's icon
+// size (platform/icons.h).
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
-// No icon objects exist yet on this device: every handle is unknown.
 BOOL DestroyIcon(HICON icon);
 
 // Windows. WM_NCCREATE and WM_CREATE arrive inside CreateWindowExW; a WM_CREATE answer of -1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/archive.h"
 #include "foundation/paths.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr WORD DEFAULT_ICON_RESOURCE = 130;
+constexpr char16_t ICON_CACHE_FILE[] = u"%app_path%/settings_cache.db";
 
 }  // namespace
 
@@ -41,13 +43,19 @@ std::size_t ServiceBus::listener_count() const {
 }
 
 ShellServices::ShellServices(HINSTANCE instance) : instance_handle_(instance) {
-    // The contacts source logs on here, and the icon cache is read from
-    // "%app_path%/settings_cache.db", when their issue adds them.
+    // A missing or short cache file leaves the cache empty; what the reader refuses is of no
+    // further concern.
+    ByteBuffer cache_file;
+    if (read_whole_file(ICON_CACHE_FILE, cache_file) == FileRead::ok) {
+        MemoryReader reader(cache_file);
+        icon_cache_.load(reader);
+    }
     default_icon_ = LoadIconW(instance_handle_, MAKEINTRESOURCEW(DEFAULT_ICON_RESOURCE));
 }
 
 ShellServices::~ShellServices() {
-    // The icon cache is written to "%app_path%/settings_cache.db" first, when its issue adds it.
+    // Replaced whole or not at all: a failed write keeps the previous file.
+    write_whole_file(ICON_CACHE_FILE, [this](ByteWriter& writer) { return icon_cache_.save(writer); });
     for (auto& [path, module] : control_panel_modules_)
         free_module(module);
     if (default_icon_)

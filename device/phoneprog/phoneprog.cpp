@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "device/common/launch_record.h"
 #include "platform/device.h"
 #include "platform/device_state.h"
 #include "platform/files.h"
@@ -33,46 +34,6 @@ std::u16string base_part(const std::u16string& path) {
     const std::u16string file = file_part(path);
     const std::size_t dot = file.rfind(u'.');
     return dot == std::u16string::npos ? file : file.substr(0, dot);
-}
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '\\')
-            out += "\\\\";
-        else if (ch == '\t')
-            out += "\\t";
-        else if (ch == '\n')
-            out += "\\n";
-        else if (ch == '\r')
-            out += "\\r";
-        else if (byte < 0x20 || byte == 0x7F) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            out += code;
-        } else
-            out += ch;
-    }
-    return out;
-}
-
-void record_start(const std::u16string& device_path) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    char time[64];
-    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond, now.wMilliseconds);
-    const std::string line = std::string(time) + '\t' + std::to_string(GetCurrentProcessId()) + '\t' +
-                             to_utf8(device_path) + '\t' + escaped(to_utf8(g_command_line)) + '\n';
-    CreateDirectoryW(u"\\Temp", nullptr);
-    std::FILE* log = std::fopen(device_to_host_path(u"\\Temp\\launches.log").c_str(), "ab");
-    if (!log)
-        return;
-    // One buffer larger than the line: the line reaches the file in one append.
-    std::setvbuf(log, nullptr, _IOFBF, line.size() + 1);
-    std::fwrite(line.data(), 1, line.size(), log);
-    std::fclose(log);
 }
 
 bool headless() {
@@ -127,7 +88,7 @@ LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 int main(int argc, char** argv) {
     g_command_line = argc > 1 ? from_utf8(argv[1]) : std::u16string();
     const std::u16string device_path = device_module_path();
-    record_start(device_path);
+    record_launch(device_path, g_command_line);
     if (headless())
         return 0;
     const std::u16string settings = std::u16string(DEVICE_STATE_KEY) + u"\\Programs\\" + file_part(device_path);

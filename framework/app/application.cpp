@@ -283,6 +283,7 @@ void Application::snapshot_screen() { game_base_->snapshot_screen(); }
 ScreenParams Application::client_rect() { return game_base_->client_rect(); }
 void Application::pause() { game_base_->pause(); }
 EditFocus* Application::focused_edit() const { return game_base_->focused_edit(); }
+void Application::set_edit_focus(EditFocus* element, bool create) { game_base_->set_edit_focus(element, create); }
 void Application::minimize() { ShowWindow(game_base_->main_window(), SW_MINIMIZE); }
 
 void Application::bring_to_front() {

@@ -77,6 +77,9 @@ public:
 
     // The element that owns the native edit box, or null.
     EditFocus* focused_edit() const;
+    // Gives the native edit box to the element (null takes it away); create asks for the native
+    // windows when none exist yet.
+    void set_edit_focus(EditFocus* element, bool create);
 
     ApplicationListener* get_listener() const override { return listener_; }
     void set_listener(ApplicationListener* l) { listener_ = l; }

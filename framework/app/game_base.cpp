@@ -81,12 +81,7 @@ GameBase::~GameBase() {
     if (window_)
         KillTimer(window_, FRAME_TIMER_ID);
     window_proc_target = nullptr;
-    if (edit_window_)
-        DestroyWindow(edit_window_);
-    if (sip_window_)
-        DestroyWindow(sip_window_);
-    if (edit_brush_)
-        DeleteObject(edit_brush_);
+    destroy_edit_windows();
     pending_command_lines_.clear();
     gdi_buffer_.reset();
     destroy_display();
@@ -113,7 +108,13 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             window_ = hwnd;  // the creation call has not returned yet
         on_create();
         break;
-    case WM_DESTROY: PostQuitMessage(0); break;
+    case WM_DESTROY:
+        // The edit box went with the window: an element that lets the focus go later finds none.
+        focused_edit_ = nullptr;
+        edit_window_ = 0;
+        sip_window_ = 0;
+        PostQuitMessage(0);
+        break;
     case WM_CLOSE:
         if (!listener || listener->query_close())
             DestroyWindow(hwnd);
@@ -169,8 +170,12 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
     case WM_CTLCOLOREDIT:
         // The native edit box colors itself from its element; other controls keep the default.
-        if (edit_window_ && static_cast<HWND>(lparam) == edit_window_)
-            return static_cast<LRESULT>(edit_brush_);
+        if (edit_window_ && static_cast<HWND>(lparam) == edit_window_ && focused_edit_)
+            return color_edit(static_cast<HDC>(wparam));
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wparam) == EN_CHANGE && edit_window_ && static_cast<HWND>(lparam) == edit_window_ && focused_edit_)
+            focused_edit_->take_edit_text(edit_text());
         break;
     case WM_TIMER: timer_step(); break;
     case WM_PAINT: paint(); break;

@@ -64,6 +64,13 @@ public:
     // The element that owns the native edit box, or null; not owned.
     EditFocus* focused_edit() const { return focused_edit_; }
     void set_focused_edit(EditFocus* element) { focused_edit_ = element; }
+    // Gives the native edit box to the element, or takes it away (null). create asks for the
+    // native windows when none exist yet.
+    void set_edit_focus(EditFocus* element, bool create);
+    // The box's text without carriage returns; empty without a box.
+    std::u16string edit_text() const;
+    HWND edit_window() const { return edit_window_; }
+    DWORD sip_preference() const { return sip_preference_; }
 
 private:
     void advance_frame_time_and_tick();
@@ -76,6 +83,13 @@ private:
     void on_key_message(const char* name, WPARAM wparam, LPARAM lparam, bool down);
     void on_hot_key(WPARAM wparam, LPARAM lparam);
     void on_char(WPARAM wparam, LPARAM lparam);
+    void open_edit_box(EditFocus& element, bool create);
+    void close_edit_box();
+    void destroy_edit_windows();
+    void create_edit_window(EditFocus& element);
+    void follow_edit_element(EditFocus& element, EditFocus* old);
+    void put_edit_text(const EditFocus& element);
+    LRESULT color_edit(HDC dc) const;
     PointerEvent pointer_at(std::int32_t x, std::int32_t y, bool down, bool cancelled) const;
 
     WindowOwner& owner_;

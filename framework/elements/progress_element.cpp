@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/elements/element_axis.h"
+#include "framework/skin/element_axis.h"
 
 void ProgressElement::load(const Properties& properties, SkinNode node) {
     Element::load(properties, node);

@@ -4,7 +4,9 @@
 #include "framework/elements/button_element.h"
 #include "framework/elements/clip_element.h"
 #include "framework/elements/color_element.h"
+#include "framework/elements/edit_element.h"
 #include "framework/elements/image_element.h"
+#include "framework/elements/label_edit_element.h"
 #include "framework/elements/multinode_element.h"
 #include "framework/elements/progress_element.h"
 #include "framework/elements/rich_text_element.h"
@@ -22,6 +24,8 @@ void set_standard_creators() {
     set_standard_creator(u"multinode", creator_of<MultiNodeElement>());
     set_standard_creator(u"progress", creator_of<ProgressElement>());
     set_standard_creator(u"clip", creator_of<ClipElement>());
+    set_standard_creator(u"edit", creator_of<EditElement>());
+    set_standard_creator(u"label_edit", creator_of<LabelEditElement>());
     set_standard_creator(u"vlist", creator_of<VListElement>());
     set_standard_creator(u"richtext", creator_of<RichTextElement>());
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "framework/elements/element_axis.h"
+#include "framework/skin/element_axis.h"
 #include "framework/skin/properties.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "framework/skin/element.h"
+#include "framework/skin/element_axis.h"
 #include "framework/skin/listeners.h"
 
 namespace {
@@ -13,27 +14,7 @@ constexpr std::array<std::u16string_view, 8> ANCHOR_KEYWORDS{
     u"CENTER",   u"MIN_SIDE_NO_SIZE", u"MAX_SIDE_NO_SIZE", u"BOTH_SIDE_NO_SIZE",
 };
 
-bool adds_nothing(AnchorMode mode) {
-    return mode == AnchorMode::MIN_SIDE_NO_SIZE || mode == AnchorMode::MAX_SIDE_NO_SIZE ||
-           mode == AnchorMode::BOTH_SIDE_NO_SIZE;
-}
-
-// What the measure and placement rules read and write along one axis.
-struct Axis {
-    AnchorMode Element::*anchor;
-    std::int32_t Point::*coordinate;
-    std::int32_t Element::*position;
-    std::int32_t Element::*extent;
-    Measure (Element::*measured)();
-    void (Element::*place)(std::int32_t, std::int32_t);
-};
-
-constexpr Axis X_AXIS{&Element::anchor_x,      &Point::x, &Element::x, &Element::width, &Element::measured_horizontal,
-                      &Element::set_horizontal};
-constexpr Axis Y_AXIS{&Element::anchor_y,    &Point::y, &Element::y, &Element::height, &Element::measured_vertical,
-                      &Element::set_vertical};
-
-void measure_axis(Measure& pair, const Element& parent, const Axis& axis) {
+void measure_axis(Measure& pair, const Element& parent, const ElementAxis& axis) {
     const std::int32_t design = parent.design_size.*axis.coordinate;
     pair.preferred = std::max(pair.preferred, design);
     pair.minimum = std::max(pair.minimum, design);
@@ -46,15 +27,9 @@ void measure_axis(Measure& pair, const Element& parent, const Axis& axis) {
     }
 }
 
-void layout_axis(const Element& parent, const Axis& axis) {
-    const std::int32_t p = parent.*axis.extent;
-    for (Element* child : parent.children) {
-        const AnchorMode mode = child->*axis.anchor;
-        const std::int32_t a = child->border_min.*axis.coordinate;
-        const std::int32_t b = child->border_max.*axis.coordinate;
-        const std::int32_t size = anchor_extent(mode, a, (child->*axis.measured)().preferred, b, p);
-        (child->*axis.place)(parent.*axis.position + anchor_offset(mode, a, size, b, p), size);
-    }
+void layout_axis(const Element& parent, const ElementAxis& axis) {
+    for (Element* child : parent.children)
+        axis.place_in_slot(*child, axis.position_of(parent), axis.measure_of(*child).preferred, axis.extent_of(parent));
 }
 
 }  // namespace
@@ -97,7 +72,7 @@ std::int32_t anchor_offset(AnchorMode mode, std::int32_t a, std::int32_t size, s
 }
 
 std::int32_t anchor_contribution(AnchorMode mode, std::int32_t a, std::int32_t m, std::int32_t b) {
-    return adds_nothing(mode) ? 0 : a + m + b;
+    return is_no_size(mode) ? 0 : a + m + b;
 }
 
 Measure Element::measured_horizontal() {
@@ -116,13 +91,13 @@ Measure Element::measured_vertical() {
     return vertical;
 }
 
-void Element::measure_horizontal(Measure& pair) { measure_axis(pair, *this, X_AXIS); }
+void Element::measure_horizontal(Measure& pair) { measure_axis(pair, *this, HORIZONTAL_AXIS); }
 
-void Element::measure_vertical(Measure& pair) { measure_axis(pair, *this, Y_AXIS); }
+void Element::measure_vertical(Measure& pair) { measure_axis(pair, *this, VERTICAL_AXIS); }
 
-void Element::layout_horizontal() { layout_axis(*this, X_AXIS); }
+void Element::layout_horizontal() { layout_axis(*this, HORIZONTAL_AXIS); }
 
-void Element::layout_vertical() { layout_axis(*this, Y_AXIS); }
+void Element::layout_vertical() { layout_axis(*this, VERTICAL_AXIS); }
 
 void Element::set_horizontal(std::int32_t new_x, std::int32_t new_width) {
     if (new_x == x && new_width == width && !layout_pending)

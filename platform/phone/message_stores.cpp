@@ -2,7 +2,6 @@
 // position order. Entry ids are the 8 bytes "ORVS" and the position, little-endian.
 #include <sqlite3.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +11,12 @@
 
 #include "platform/case_map.h"
 #include "platform/device.h"
+#include "platform/phone/device_database.h"
 #include "platform/phone/mapi.h"
 #include "platform/utf8.h"
 
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 2000;
 constexpr char SCHEMA[] = "CREATE TABLE IF NOT EXISTS stores (position INTEGER PRIMARY KEY, name TEXT NOT NULL)";
 constexpr BYTE ENTRY_MAGIC[4] = {'O', 'R', 'V', 'S'};
 constexpr ULONG ENTRY_SIZE = 8;
@@ -29,34 +28,16 @@ struct Store {
 
 std::string database_path() { return device_system_dir() + "/stores.db"; }
 
-bool database_exists() {
-    struct stat info {};
-    return ::stat(database_path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool database_exists() { return device_database_exists(database_path()); }
 
 // One connection for one piece of work.
-class Database {
+class Database : public DeviceDatabase {
 public:
-    explicit Database(bool create) {
-        const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-        if (!create && !database_exists())
-            return;
-        if (sqlite3_open_v2(database_path().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            close();
-            return;
-        }
-        sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
-        if (create && sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK)
-            close();
-    }
-    ~Database() { close(); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-    explicit operator bool() const { return db_ != nullptr; }
+    explicit Database(bool create) : DeviceDatabase(database_path(), create, SCHEMA) {}
 
     bool read(std::vector<Store>& stores) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT position, name FROM stores ORDER BY position", -1, &statement, nullptr) !=
+        if (sqlite3_prepare_v2(get(), "SELECT position, name FROM stores ORDER BY position", -1, &statement, nullptr) !=
             SQLITE_OK)
             return false;
         int step = SQLITE_ROW;
@@ -70,7 +51,7 @@ public:
 
     bool run(const char* sql, const std::u16string& name) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(get(), sql, -1, &statement, nullptr) != SQLITE_OK)
             return false;
         const std::string text = to_utf8(name);
         sqlite3_bind_text(statement, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -79,16 +60,7 @@ public:
         return done;
     }
 
-    int changes() const { return sqlite3_changes(db_); }
-
-private:
-    void close() {
-        if (db_)
-            sqlite3_close(db_);
-        db_ = nullptr;
-    }
-
-    sqlite3* db_ = nullptr;
+    int changes() const { return sqlite3_changes(get()); }
 };
 
 std::mutex g_mutex;

@@ -95,6 +95,10 @@ int GetSystemMetrics(int index) {
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 13;
     case SM_CYCAPTION: return 26;
+    case SM_CXICON:
+    case SM_CYICON: return 32 * device_screen().dpi / 96;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16 * device_screen().dpi / 96;
     default: return 0;
     }
 }

@@ -4,14 +4,13 @@
 
 #include "platform/device_state.h"
 #include "platform/window.h"
+#include "platform/window/input_panel.h"
 #include "platform/window/wm_state.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-bool sip_up = false;
 
 bool copy_text(const char16_t* text, UINT bytes, void* data) {
     std::size_t n = std::char_traits<char16_t>::length(text);
@@ -31,7 +30,15 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     return FALSE;
 }
 
-BOOL SHFullScreen(HWND window, DWORD) { return IsWindow(window); }
+BOOL SHFullScreen(HWND window, DWORD state) {
+    if (!IsWindow(window))
+        return FALSE;
+    if (state & SHFS_SHOWSIPBUTTON)
+        wm::want_input_panel_button(window, true);
+    else if (state & SHFS_HIDESIPBUTTON)
+        wm::want_input_panel_button(window, false);
+    return TRUE;
+}
 
 BOOL SHSipInfo(UINT action, UINT param, void* data, UINT ini) {
     return SystemParametersInfoW(action, param, data, ini);
@@ -40,11 +47,10 @@ BOOL SHSipInfo(UINT action, UINT param, void* data, UINT ini) {
 BOOL SHSipPreference(HWND window, SIPSTATE state) {
     if (window && !IsWindow(window))
         return FALSE;
-    auto l = wm::lock();
     if (state == SIP_UP)
-        sip_up = true;
+        wm::set_input_panel(true, window);
     else if (state == SIP_DOWN || state == SIP_FORCEDOWN)
-        sip_up = false;
+        wm::set_input_panel(false, window);
     return TRUE;
 }
 
@@ -65,13 +71,13 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
         auto* info = static_cast<SIPINFO*>(data);
         SIPINFO out{};
         out.cbSize = sizeof(SIPINFO);
-        {
-            auto l = wm::lock();
-            out.fdwFlags = sip_up ? SIPF_ON : SIPF_OFF;
-        }
-        // The panel takes no room on this device: the visible desktop is the whole screen.
+        const bool up = wm::input_panel_up();
+        out.fdwFlags = up ? SIPF_ON : SIPF_OFF;
+        // The visible desktop is the screen above the panel while it is up.
+        out.rcSipRect = wm::input_panel_rect();
         out.rcVisibleDesktop = screen_rect();
-        out.rcSipRect = RECT{0, out.rcVisibleDesktop.bottom, out.rcVisibleDesktop.right, out.rcVisibleDesktop.bottom};
+        if (up)
+            out.rcVisibleDesktop.bottom = out.rcSipRect.top;
         *info = out;
         return TRUE;
     }

@@ -144,9 +144,6 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
     return IS_INTRESOURCE(name) && reinterpret_cast<std::uintptr_t>(name) == IDC_ARROW_ID ? IDC_ARROW_ID : 0;
 }
 
-HICON LoadIconW(HINSTANCE, LPCWSTR) { return 0; }
-
-BOOL DestroyIcon(HICON) { return FALSE; }
 
 namespace wm {
 

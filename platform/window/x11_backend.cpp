@@ -5,6 +5,7 @@
 #include "platform/utf8.h"
 #include "platform/window/backend.h"
 #include "platform/window/x11_connection.h"
+#include "platform/window/x11_input_method.h"
 #include "platform/window/x11_ipc.h"
 #include "platform/window/x11_keys.h"
 
@@ -212,11 +213,23 @@ void forget_released_keys() {
     }
 }
 
-void on_key(HWND top, XKeyEvent& e, bool press) {
+// Characters typed beside (or without) a key message, in order.
+void post_chars(HWND target, const std::u16string& text, const XKeyEvent& e) {
+    for (const char16_t c : text)
+        post_input(MSG{target, WM_CHAR, c, 1, static_cast<DWORD>(e.time), {e.x_root, e.y_root}});
+}
+
+void on_key(HWND hwnd, XKeyEvent& e, bool press) {
+    const HWND top = top_level_of(hwnd);
     KeySym plain = XLookupKeysym(&e, 0);
     WPARAM vk = vk_from_keysym(plain);
-    if (!vk)
+    if (!vk) {
+        // A key the phone lacks (é, ж, €, or a symbol beyond the BMP) still types its text.
+        HWND target = key_target(top);
+        if (press && takes_input(target))
+            post_chars(target, typed_text(&e, top), e);
         return;
+    }
     if (!press && !connection->detectable_repeat && is_repeat_release(e))
         return;
     bool repeat = connection->keys_down.count(e.keycode) != 0;
@@ -233,19 +246,17 @@ void on_key(HWND top, XKeyEvent& e, bool press) {
     if (!takes_input(target))
         return;
     MSG msg{target, press ? WM_KEYDOWN : WM_KEYUP, vk, lparam, static_cast<DWORD>(e.time), {e.x_root, e.y_root}};
-    if (press) {
-        char buf[16];
-        KeySym typed = 0;
-        XLookupString(&e, buf, sizeof buf, &typed, nullptr);
-        if (char16_t ch = char_from_keysym(typed)) {
-            Window* w = local(target);
-            ThreadQueue& q = queue_of(w->thread);
-            q.key_chars.push_back(KeyChar{msg.time, vk, ch});
-            if (q.key_chars.size() > 64)
-                q.key_chars.pop_front();
-        }
+    std::u16string typed = press ? typed_text(&e, top) : std::u16string();
+    if (typed.size() == 1) {
+        Window* w = local(target);
+        ThreadQueue& q = queue_of(w->thread);
+        q.key_chars.push_back(KeyChar{msg.time, vk, typed[0]});
+        if (q.key_chars.size() > 64)
+            q.key_chars.pop_front();
     }
     post_input(msg);
+    if (typed.size() > 1)
+        post_chars(target, typed, e);
 }
 
 // Runs a call on the window's thread, as a message sent to it.
@@ -291,6 +302,10 @@ void on_event(XEvent& ev) {
         on_client_message(ev.xclient);
         return;
     }
+    if (ev.type == MappingNotify) {
+        keyboard_map_changed(&ev);
+        return;
+    }
     if (ev.xany.window == connection->root) {
         if ((ev.type == PropertyNotify && ev.xproperty.atom == atom("_ORVANE_DEVICE_SCREEN")) ||
             ev.type == ConfigureNotify)
@@ -317,7 +332,10 @@ void on_event(XEvent& ev) {
                      ev.xmotion.time, ev.xmotion.x_root, ev.xmotion.y_root);
         break;
     case KeyPress:
-    case KeyRelease: on_key(hwnd, ev.xkey, ev.type == KeyPress); break;
+    case KeyRelease:
+        if (!filter_key_event(&ev, top_level_of(hwnd)))
+            on_key(hwnd, ev.xkey, ev.type == KeyPress);
+        break;
     case Expose: {
         RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
         invalidate(hwnd, &r, false);
@@ -498,6 +516,7 @@ HWND create_window(const Window& w, const std::u16string& class_name, HWND paren
 
 void destroy_window(HWND hwnd) {
     forget_presented(hwnd);
+    forget_input_context(hwnd);
     connection->focus_on_map.erase(hwnd);
     XDestroyWindow(connection->display, hwnd);
     XFlush(connection->display);

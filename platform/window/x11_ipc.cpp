@@ -18,6 +18,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include <poll.h>
 #include <algorithm>
@@ -326,10 +327,38 @@ DWORD foreign_style(HWND hwnd) {
     return read_cardinal(hwnd, "_ORVANE_STYLE", style) ? static_cast<DWORD>(style) : 0;
 }
 
+namespace {
+
+// The process of the client that made the window, from the X-Resource extension (1.2 and later):
+// plain X programs set no _NET_WM_PID. Called with the connection locked.
+bool client_process(::Window w, unsigned long& pid) {
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XResQueryExtension(dpy(), &event_base, &error_base) || !XResQueryVersion(dpy(), &major, &minor) ||
+        (major == 1 && minor < 2) || major < 1)
+        return false;
+    XResClientIdSpec asked{w, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    trap_errors();
+    const Status status = XResQueryClientIds(dpy(), 1, &asked, &count, &values);
+    bool found = false;
+    if (trapped_ok() && status == Success)
+        for (long i = 0; i < count && !found; ++i)
+            if (XResGetClientIdType(&values[i]) == XRES_CLIENT_ID_PID && XResGetClientPid(&values[i]) > 0) {
+                pid = static_cast<unsigned long>(XResGetClientPid(&values[i]));
+                found = true;
+            }
+    XResClientIdsDestroy(count, values);
+    return found;
+}
+
+}  // namespace
+
 DWORD foreign_thread_process(HWND hwnd, DWORD* pid) {
     auto l = lock();
     unsigned long p = 0, t = 0;
-    read_cardinal(hwnd, "_NET_WM_PID", p);
+    if (!read_cardinal(hwnd, "_NET_WM_PID", p))
+        client_process(hwnd, p);
     if (!read_cardinal(hwnd, "_ORVANE_THREAD", t))
         t = p;
     if (pid)

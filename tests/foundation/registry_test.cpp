@@ -7,7 +7,7 @@ namespace {
 
 using RegistryTest = DeviceTest;
 
-const std::u16string kKey = u"HKEY_CURRENT_USER\\Software\\Orvane";
+const std::u16string KEY = u"HKEY_CURRENT_USER\\Software\\Orvane";
 
 TEST(RegistryPath, RootNamesAreExactPrefixes) {
     struct Case {
@@ -35,31 +35,31 @@ TEST(RegistryPath, RootNamesAreExactPrefixes) {
 }
 
 TEST_F(RegistryTest, ValuesRoundTripAndTypesAreKeptApart) {
-    EXPECT_TRUE(registry_set_dword(kKey, u"Log", 1));
-    EXPECT_TRUE(registry_set_string(kKey, u"Skin", u"Black \u0416"));
-    EXPECT_TRUE(registry_set_string(kKey, u"Empty", u""));
+    EXPECT_TRUE(registry_set_dword(KEY, u"Log", 1));
+    EXPECT_TRUE(registry_set_string(KEY, u"Skin", u"Black \u0416"));
+    EXPECT_TRUE(registry_set_string(KEY, u"Empty", u""));
     DWORD number = 7;
-    EXPECT_TRUE(registry_get_dword(kKey, u"log", number));  // value names without regard to case
+    EXPECT_TRUE(registry_get_dword(KEY, u"log", number));  // value names without regard to case
     EXPECT_EQ(number, 1u);
     std::u16string text = u"preset";
-    EXPECT_TRUE(registry_get_string(kKey, u"Skin", text));
+    EXPECT_TRUE(registry_get_string(KEY, u"Skin", text));
     EXPECT_EQ(text, u"Black \u0416");
-    EXPECT_TRUE(registry_get_string(kKey, u"Empty", text));
+    EXPECT_TRUE(registry_get_string(KEY, u"Empty", text));
     EXPECT_EQ(text, u"");
 
     text = u"preset";
-    EXPECT_FALSE(registry_get_string(kKey, u"Log", text));
+    EXPECT_FALSE(registry_get_string(KEY, u"Log", text));
     EXPECT_EQ(text, u"preset");
     number = 7;
-    EXPECT_FALSE(registry_get_dword(kKey, u"Skin", number));
-    EXPECT_FALSE(registry_get_dword(kKey, u"Missing", number));
+    EXPECT_FALSE(registry_get_dword(KEY, u"Skin", number));
+    EXPECT_FALSE(registry_get_dword(KEY, u"Missing", number));
     EXPECT_EQ(number, 7u);
 
     bool flag = false;
-    EXPECT_TRUE(registry_get_bool(kKey, u"Log", &flag));
+    EXPECT_TRUE(registry_get_bool(KEY, u"Log", &flag));
     EXPECT_TRUE(flag);
-    EXPECT_TRUE(registry_get_bool(kKey, u"Log", nullptr));
-    EXPECT_FALSE(registry_get_bool(kKey, u"Skin", &flag));
+    EXPECT_TRUE(registry_get_bool(KEY, u"Log", nullptr));
+    EXPECT_FALSE(registry_get_bool(KEY, u"Skin", &flag));
 }
 
 TEST_F(RegistryTest, ReadingCreatesTheMissingKey) {
@@ -83,9 +83,9 @@ TEST_F(RegistryTest, StringWithoutTerminatorOrOddSizeStaysInside) {
     ASSERT_EQ(RegSetValueExW(key, u"Odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(raw), 5), ERROR_SUCCESS);
     RegCloseKey(key);
     std::u16string text;
-    EXPECT_TRUE(registry_get_string(kKey, u"Bare", text));
+    EXPECT_TRUE(registry_get_string(KEY, u"Bare", text));
     EXPECT_EQ(text, u"abcd");
-    EXPECT_TRUE(registry_get_string(kKey, u"Odd", text));
+    EXPECT_TRUE(registry_get_string(KEY, u"Odd", text));
     EXPECT_EQ(text, u"ab");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console_run.h"
 #include "demo_record.h"
 #include "tests/support/temp_device.h"
 #include "x11_session.h"
@@ -59,17 +60,8 @@ protected:
 
     // devicectl with the arguments (each one shell word), bounded.
     Output devicectl(const std::string& arguments) {
-        const std::string command = "timeout -s KILL 30 " + shell_word(DEVICECTL_PATH) + " --root " +
-                                    shell_word(device_.root()) + " " + arguments + " 2>&1";
-        Output out{-1, {}};
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[4096];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-                out.text.append(buffer, n);
-            const int status = pclose(pipe);
-            out.code = status < 0 ? -1 : (status >> 8) & 0xFF;
-        }
-        return out;
+        const ConsoleOutput out = run_devicectl(device_.root(), arguments);
+        return {out.code, out.text};
     }
 
     // Starts one demo; its record goes to <root>/<name>.txt.
@@ -274,7 +266,7 @@ TEST_F(ServicesDemo, EachValueReadsBackAsItWasSet) {
         const char* shown;
     } cases[] = {
         {"power battery unknown", "power battery", "unknown\n"},
-        {"power battery 7", "power", "battery 7\n"},
+        {"power battery 7", "power battery", "7\n"},
         {"memory phys 2M 512K", "memory phys", "2097152 524288\n"},
         {"memory virtual 4096 4096", "memory virtual", "4096 4096\n"},
         {"phone operator 'Orvane Mobile'", "phone operator", "Orvane Mobile\n"},

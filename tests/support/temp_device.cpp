@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kFolders[] = {
+const char* const FOLDERS[] = {
     "Windows",      "Windows/Start Menu", "Windows/Start Menu/Programs", "Windows/StartUp", "Temp",
     "My Documents", "Program Files",      "Program Files/Brisavel",      ".system",
 };
@@ -41,7 +41,7 @@ void copy_build_device(const std::string& root) {
 TempDevice::TempDevice(Source source) : root_(make_root()) {
     if (source == Source::BuildDevice)
         copy_build_device(root_);
-    for (const char* folder : kFolders)
+    for (const char* folder : FOLDERS)
         std::filesystem::create_directories(std::filesystem::path(root_) / folder);
     if (const char* env = std::getenv("ORVANE_DEVICE_ROOT")) {
         had_env_ = true;

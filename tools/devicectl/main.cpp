@@ -7,18 +7,23 @@
 
 #include "platform/device.h"
 #include "platform/utf8.h"
+#include "tools/devicectl/boot_verb.h"
+#include "tools/devicectl/catalog_verbs.h"
 #include "tools/devicectl/console.h"
+#include "tools/devicectl/contact_verbs.h"
 #include "tools/devicectl/phone_verbs.h"
 #include "tools/devicectl/registry_verb.h"
 #include "tools/devicectl/screen_verb.h"
+#include "tools/devicectl/tasks_verb.h"
 
 namespace {
 
 bool is_utf8(const std::string& text) { return to_utf8(from_utf8(text)) == text; }
 
-const Verb* const VERBS[] = {&REGISTRY_VERB, &SCREEN_VERB,     &STATUS_VERB,    &POWER_VERB,   &MEMORY_VERB,
-                             &PHONE_VERB,    &CONNECTION_VERB, &BLUETOOTH_VERB, &UNREAD_VERB,  &SOUND_VERB,
-                             &VERSION_VERB,  &STORE_VERB,      &LINE_VERB,      &LAUNCHES_VERB};
+const Verb* const VERBS[] = {&REGISTRY_VERB, &SCREEN_VERB,     &STATUS_VERB,    &POWER_VERB,    &MEMORY_VERB,
+                             &PHONE_VERB,    &CONNECTION_VERB, &BLUETOOTH_VERB, &UNREAD_VERB,   &SOUND_VERB,
+                             &VERSION_VERB,  &STORE_VERB,      &LINE_VERB,      &LAUNCHES_VERB, &SHORTCUT_VERB,
+                             &CATALOG_VERB,  &CONTACT_VERB,    &TASKS_VERB,     &BOOT_VERB};
 
 int usage() {
     std::cerr << "usage: devicectl [--root DIR] <verb> ...\n";

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/utf8.h"
 #include "tools/devicectl/phone_state_values.h"
+#include "tools/devicectl/power_state.h"
 
 namespace {
 
@@ -282,8 +283,9 @@ int run_store(const Arguments& arguments) {
 const Verb STATUS_VERB = {"status",
                           "  status                                    the phone's state, one 'name value' line each\n",
                           run_status};
-const Verb POWER_VERB = {"power", "  power [battery [PERCENT|unknown]]\n",
-                         [](const Arguments& a) { return run_setting("power", a); }};
+const Verb POWER_VERB = {
+    "power", "  power [off|on | battery [PERCENT|unknown]]  the state: on, unattended, suspended\n",
+    [](const Arguments& a) { return is_power_state_request(a) ? run_power_state(a) : run_setting("power", a); }};
 const Verb MEMORY_VERB = {"memory",
                           "  memory [phys|virtual [TOTAL AVAIL]]       bytes, K or M suffix, AVAIL <= TOTAL\n",
                           [](const Arguments& a) { return run_setting("memory", a); }};

@@ -14,7 +14,8 @@
 //
 // Every button (frames excepted) and multinode of the form is bound and recorded: "click ID X Y",
 // "pressed ID 1|0 [cancelled]", "drag ID DX DY", "frame ID N user|auto". A progress whose id ends
-// in a number N shows N %.
+// in a number N shows N %. Every edit and labelled edit records its text as "text ID UTF-8";
+// "btnDone" hides them all.
 //
 // Lists, the menu and the ruler are recorded as lists_demo.h says.
 //
@@ -24,11 +25,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "framework/app/application.h"
 #include "framework/app/application_listener.h"
 #include "framework/elements/button_element.h"
+#include "framework/elements/edit_element.h"
+#include "framework/elements/label_edit_element.h"
 #include "framework/elements/multinode_element.h"
 #include "framework/elements/progress_element.h"
 #include "framework/elements/standard_elements.h"
@@ -161,6 +166,54 @@ private:
     Record& record_;
 };
 
+// Records the text of every edit and labelled edit ("text ID UTF-8", the labelled edit's id for
+// its edit) and hides them all at a click of "btnDone", which the element recorder still records.
+class EditRecorder : public EditListener, public ButtonListener {
+public:
+    EditRecorder(Record& record, ElementRecorder& clicks) : record_(record), clicks_(clicks) {}
+
+    void on_text_changed(EditElement* edit) override {
+        record_.line("text " + to_utf8(ids_[edit]) + " " + to_utf8(edit->text));
+    }
+    void on_click(ButtonElement* button, const ButtonEvent& event) override {
+        clicks_.on_click(button, event);
+        for (Element* edit : edits_)
+            edit->set_visible(false);
+    }
+    void on_press(ButtonElement* button, const ButtonEvent& event) override { clicks_.on_press(button, event); }
+
+    void bind_all(Element& root) {
+        for (Element* child : root.children) {
+            if (auto* label = dynamic_cast<LabelEditElement*>(child)) {
+                label->text_listener = this;
+                ids_[label->edit_element] = label->id;
+                if (ButtonElement* clear = label->clear_button) {
+                    clear->listener = label;  // its own, not the element recorder's
+                    clear->bind_listener(label);
+                }
+                edits_.push_back(label);
+                continue;
+            }
+            if (auto* edit = dynamic_cast<EditElement*>(child)) {
+                edit->edit_listener = this;
+                ids_[edit] = edit->id;
+                edits_.push_back(edit);
+            }
+            if (auto* button = dynamic_cast<ButtonElement*>(child); button != nullptr && button->id == u"btnDone") {
+                button->listener = this;
+                button->bind_listener(this);
+            }
+            bind_all(*child);
+        }
+    }
+
+private:
+    Record& record_;
+    ElementRecorder& clicks_;
+    std::map<EditElement*, std::u16string> ids_;
+    std::vector<Element*> edits_;
+};
+
 class DemoListener : public ApplicationListener {
 public:
     explicit DemoListener(Record& record) : record_(record) {}
@@ -222,12 +275,14 @@ int main(int argc, char** argv) {
     // Without the test skin the form is still shown, bare, so that input can be tried.
     Properties properties;
     ElementRecorder recorder(record);  // outlives the form, whose buttons may report as it goes
+    EditRecorder edits(record, recorder);
     ListsDemo lists(record);
     DemoForm form(record);
     const std::u16string form_name = from_utf8(env("ORV_FORMDEMO_FORM", "FormTest"));
     if (!properties.load_skin(install_skin(), app.client_rect()) || !form.reload(properties, form_name))
         record.line("no skin");
     recorder.bind_all(form);
+    edits.bind_all(form);
     lists.bind(form, properties);
     form.lists = &lists;
     app.set_windowed(false);

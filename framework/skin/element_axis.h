@@ -1,5 +1,5 @@
 #pragma once
-// One axis of an element as the axis-generic layouts of the tables and the progress bar read it:
+// One axis of an element as the axis-generic layouts (anchors, tables, the progress bar) read it:
 // position, extent, anchoring, borders, measure and placement, for x or for y.
 #include <cstdint>
 

@@ -1,0 +1,31 @@
+#include "platform/phone/device_database.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 2000;
+
+}  // namespace
+
+bool device_database_exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+sqlite3* open_device_database(const std::string& path, bool create, const char* schema) {
+    if (!create && !device_database_exists(path))
+        return nullptr;
+    sqlite3* db = nullptr;
+    const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    if (create && sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}

@@ -1,0 +1,221 @@
+// The applications and settings catalogs of the shell services and the control-panel modules
+// behind the settings.
+#include "services/catalogs.h"
+
+#include "foundation/conversions.h"
+#include "foundation/directory_walker.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "platform/icons.h"
+#include "services/control_panel.h"
+#include "services/shell_services.h"
+
+namespace {
+
+AppletInfo fixed_entry(const std::u16string& type, const std::u16string& name) {
+    AppletInfo entry;
+    entry.type = type;
+    entry.name = name;
+    return entry;
+}
+
+AppletInfo setting_entry(const std::u16string& key, const std::u16string& name) {
+    AppletInfo entry = fixed_entry(u"setting", name);
+    entry.settings_key = key;
+    return entry;
+}
+
+std::u16string settings_key_of(const std::u16string& file, int index) {
+    std::u16string key = file + u",";
+    return append_int(key, index);
+}
+
+void log_inquiry(const AppletInquiry& inquiry, int index) {
+    log() << u"Name {" << inquiry.name << u"} " << u"Info {" << inquiry.info << u"} " << u" i=" << index << u" Icon="
+          << static_cast<int>(inquiry.icon) << u"\n";
+}
+
+AppletInfo contact_entry_of(const Contact& contact) {
+    AppletInfo entry = fixed_entry(u"contact", u"");
+    entry.contact = contact;
+    entry.contact_name = ShellServices::display_name(contact);
+    return entry;
+}
+
+}  // namespace
+
+void enter_contacts(ContactsCatalog& catalog, const std::vector<Contact>& contacts) {
+    for (const Contact& contact : contacts) {
+        if (contact.id == 0)
+            continue;
+        catalog[contact.id] = contact_entry_of(contact);
+        log() << contact.first_name << u"\n";
+    }
+}
+
+void ShellServices::build_contacts_catalog() {
+    std::vector<Contact> contacts;
+    contacts_source_.load_all_contacts(contacts);
+    enter_contacts(contacts_, contacts);
+}
+
+Contact ShellServices::contact_entry(std::int32_t id) {
+    auto found = contacts_.find(id);
+    if (found == contacts_.end()) {
+        Contact contact;
+        contact.id = id;
+        if (id == 0 || !contacts_source_.read_contact(contact))
+            return Contact{};
+        found = contacts_.insert_or_assign(id, contact_entry_of(contact)).first;
+    }
+    return found->second.contact;
+}
+
+HICON ShellServices::file_icon(const std::u16string& path) const {
+    SHFILEINFO info{};
+    SHGetFileInfo(expand_path(path).c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SYSICONINDEX);
+    return info.hIcon;
+}
+
+HICON ShellServices::add_file_icon(const std::u16string& path) { return icon_cache_.add(file_icon(path), path); }
+
+void ShellServices::build_applications_catalog() {
+    FileCollector shortcuts;
+    walk_directory(shortcuts, expand_path(u"%start_menu%"), u"*.lnk", u"*", true);
+    std::u16string camera, browser;
+    camera_path(camera);
+    browser_path(browser);
+    const std::u16string phone = to_lower(expand_path(u"%windows%/cprog.exe"));
+    for (const std::u16string& path : shortcuts.files) {
+        const std::u16string name = base_name(path);
+        if (name == u"icon" || applications_.count(path) != 0)
+            continue;
+        AppletInfo entry = fixed_entry(u"link", name);
+        entry.shortcut_path = path;
+        entry.target_path = cached_shortcut_target(path);
+        log() << u"exe " << path << u" " << entry.target_path << u"\n";
+        if (!icon_cache_.find(path))
+            add_file_icon(path);
+        if (entry.target_path == camera) {
+            entry.type = u"camera";
+            applications_[APPLET_CAMERA_KEY] = entry;
+        } else if (entry.target_path == browser) {
+            entry.type = u"ie";
+            applications_[APPLET_IE_KEY] = entry;
+        } else if (entry.target_path != phone) {
+            applications_[path] = entry;
+        }
+    }
+    applications_[APPLET_PHONE_KEY] = fixed_entry(u"phone", u"Phone");
+    applications_[APPLET_SMS_KEY] = fixed_entry(u"sms", u"Sms");
+    applications_[APPLET_EMAIL_KEY] = fixed_entry(u"email", u"Email");
+}
+
+void ShellServices::build_settings_catalog() {
+    if (!settings_.empty())
+        return;
+    FileCollector modules;
+    walk_directory(modules, expand_path(u"%windows%"), u"*.cpl", u"donotsearchfolders", false);
+    for (const std::u16string& path : modules.files)
+        load_control_panel_module(path);
+    settings_[APPLET_PROFILE_KEY] = fixed_entry(u"profile", u"Profile");
+}
+
+HMODULE ShellServices::control_panel_module(const std::u16string& path) {
+    const auto found = control_panel_modules_.find(path);
+    if (found != control_panel_modules_.end())
+        return found->second;
+    // A failed load is kept too, so that it is not tried again.
+    return control_panel_modules_[path] = load_library(path);
+}
+
+APPLET_PROC ShellServices::started_applets(const std::u16string& path) {
+    const APPLET_PROC entry = applet_entry(control_panel_module(path));
+    if (!entry) {
+        log() << u"applet_fun is null\n";
+        return nullptr;
+    }
+    if (!applet_init(entry)) {
+        log() << u"Initialization of library " << path << u"failed\n";
+        return nullptr;
+    }
+    return entry;
+}
+
+void ShellServices::load_control_panel_module(const std::u16string& path) {
+    log() << u"library_path: " << path << u"\n";
+    const std::u16string file = to_lower(name_part(path));
+    log() << u"cpl: " << file << u"\n";
+    const APPLET_PROC entry = started_applets(path);
+    if (!entry)
+        return;
+    const int count = applet_count(entry);
+    log() << u"library_path: " << path << u" Cpl: " << file << u"\n";
+    for (int i = 0; i < count; ++i) {
+        const std::u16string key = settings_key_of(file, i);
+        if (settings_.count(key) != 0)
+            continue;
+        const AppletInquiry inquiry = applet_inquire(entry, i);
+        log_inquiry(inquiry, i);
+        if (!inquiry.icon)
+            continue;
+        icon_cache_.add(inquiry.icon, key);
+        settings_[key] = setting_entry(key, inquiry.name);
+    }
+}
+
+AppletInfo ShellServices::get_setting(const std::u16string& key, HICON& icon) {
+    if (const auto found = settings_.find(key); found != settings_.end()) {
+        icon = icon_cache_.find(key);
+        if (icon)
+            return found->second;
+    }
+    const std::size_t comma = key.find(u',');
+    int index = 0;
+    if (comma == std::u16string::npos || !to_int(key.substr(comma + 1), index))
+        return {};
+    // A key may come from the page layout file: it names a module of \Windows, nothing else.
+    const std::u16string file = key.substr(0, comma);
+    if (!is_bare_module_name(file))
+        return {};
+    const std::u16string lower_file = to_lower(file);
+    log() << u"library_path: " << key << u"\n" << u"cpl: " << lower_file << u"\n";
+    const APPLET_PROC entry = started_applets(file);
+    if (!entry)
+        return {};
+    const int count = applet_count(entry);
+    log() << u"library_path: " << file << u" Cpl: " << lower_file << u"\n";
+    if (index < 0 || index >= count)
+        return {};
+    const AppletInquiry inquiry = applet_inquire(entry, index);
+    log_inquiry(inquiry, index);
+    if (!inquiry.icon)
+        return {};
+    const std::u16string settings_key = settings_key_of(lower_file, index);
+    icon = icon_cache_.add(inquiry.icon, settings_key);
+    return settings_[settings_key] = setting_entry(settings_key, inquiry.name);
+}
+
+bool ShellServices::first_settings_key(std::initializer_list<const char16_t*> candidates, std::u16string& out) {
+    for (const char16_t* candidate : candidates)
+        if (settings_.count(candidate) != 0) {
+            out = candidate;
+            return true;
+        }
+    for (const char16_t* candidate : candidates) {
+        HICON icon = 0;
+        if (!get_setting(candidate, icon).settings_key.empty()) {
+            out = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ShellServices::power_settings_key(std::u16string& out) {
+    return first_settings_key({u"cplmain.cpl,3", u"powerg.cpl,0", u"powerapplet.cpl,0", u"oemcpl.cpl,7"}, out);
+}
+
+bool ShellServices::memory_settings_key(std::u16string& out) { return first_settings_key({u"cplmain.cpl,4"}, out); }
+
+bool ShellServices::clock_settings_key(std::u16string& out) { return first_settings_key({u"cplmain.cpl,16"}, out); }

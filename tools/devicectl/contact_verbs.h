@@ -1,0 +1,5 @@
+#pragma once
+// "contact": the phone's contacts database on the device console.
+#include "tools/devicectl/console.h"
+
+extern const Verb CONTACT_VERB;
