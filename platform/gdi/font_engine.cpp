@@ -216,7 +216,9 @@ inline void blend_8_565(std::uint16_t* out, const std::uint8_t* coverage, std::u
     const Lanes16 a = __builtin_convertvector(a8, Lanes16);
     const Lanes16 inv = 255 - a;
     const auto channel = [&](int shift, std::uint16_t mask) {
-        Lanes16 v = ((d >> shift) & mask) * inv + static_cast<std::uint16_t>((c >> shift) & mask) * a + 127;
+        const auto part = static_cast<std::uint16_t>((c >> shift) & mask);
+        const Lanes16 color = {part, part, part, part, part, part, part, part};
+        const Lanes16 v = ((d >> shift) & mask) * inv + color * a + 127;
         return (v + 1 + (v >> 8)) >> 8;
     };
     const Lanes16 blended = channel(0, 31) | channel(5, 63) << 5 | channel(11, 31) << 11;
