@@ -1,6 +1,8 @@
 // Named mutexes: an exclusive flock on a lock file in .system/locks holds the mutex across
 // processes; the file holds the owner's process id while it is owned, so that the next owner can
-// tell that the last one ended without releasing it (abandoned).
+// tell that the last one ended without releasing it (abandoned). A release writes FREE_MARK over
+// the first byte instead of emptying the file: truncating costs a file system transaction on
+// every take and release. An empty file is free too.
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -14,6 +16,14 @@
 #include "platform/kernel.h"
 
 namespace {
+
+constexpr char FREE_MARK = '-';
+
+// The owner's process id in a fixed width, so that it covers any shorter one written before.
+std::string owner_mark() {
+    std::string pid = std::to_string(getpid());
+    return std::string(pid.size() < 10 ? 10 - pid.size() : 0, ' ') + pid + "\n";
+}
 
 // What every handle of one mutex in this process shares.
 struct MutexState {
@@ -49,10 +59,10 @@ public:
         if (state_->fd >= 0) {
             if (flock(state_->fd, LOCK_EX | LOCK_NB) != 0)
                 return WAIT_TIMEOUT;
-            char mark = 0;
-            abandoned = pread(state_->fd, &mark, 1, 0) == 1;
-            const std::string pid = std::to_string(getpid()) + "\n";
-            if (ftruncate(state_->fd, 0) != 0 || pwrite(state_->fd, pid.data(), pid.size(), 0) < 0) {
+            char mark = FREE_MARK;
+            abandoned = pread(state_->fd, &mark, 1, 0) == 1 && mark != FREE_MARK;
+            const std::string pid = owner_mark();
+            if (pwrite(state_->fd, pid.data(), pid.size(), 0) < 0) {
                 // The mark is only for telling abandonment; ownership holds without it.
             }
         }
@@ -84,7 +94,7 @@ public:
         if (--state_->count == 0) {
             state_->owner = 0;
             if (state_->fd >= 0) {
-                if (!keep_mark && ftruncate(state_->fd, 0) != 0) {
+                if (!keep_mark && pwrite(state_->fd, &FREE_MARK, 1, 0) != 1) {
                     // A stale mark only makes the next owner see an abandoned mutex.
                 }
                 flock(state_->fd, LOCK_UN);

@@ -1,6 +1,7 @@
 #include "platform/gdi/font_engine.h"
 #include "platform/utf8.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,16 +20,101 @@
 
 namespace {
 
+// FreeType and fontconfig are opened on the first font, not at start: a program maps its first
+// window before it draws any text, and loading them (and what they load) takes about as long
+// as the rest of a start.
+#define ORV_FREETYPE_CALLS(X) \
+    X(FT_Done_Face)           \
+    X(FT_Get_Char_Index)      \
+    X(FT_Get_Sfnt_Table)      \
+    X(FT_GlyphSlot_Embolden)  \
+    X(FT_GlyphSlot_Oblique)   \
+    X(FT_Init_FreeType)       \
+    X(FT_Load_Glyph)          \
+    X(FT_New_Face)            \
+    X(FT_Render_Glyph)        \
+    X(FT_Set_Char_Size)
+#define ORV_FONTCONFIG_CALLS(X) \
+    X(FcCharSetAddChar)         \
+    X(FcCharSetCreate)          \
+    X(FcCharSetDestroy)         \
+    X(FcCharSetHasChar)         \
+    X(FcConfigSubstitute)       \
+    X(FcDefaultSubstitute)      \
+    X(FcFontMatch)              \
+    X(FcInit)                   \
+    X(FcPatternAddBool)         \
+    X(FcPatternAddCharSet)      \
+    X(FcPatternAddInteger)      \
+    X(FcPatternAddString)       \
+    X(FcPatternCreate)          \
+    X(FcPatternDestroy)         \
+    X(FcPatternGetCharSet)      \
+    X(FcPatternGetInteger)      \
+    X(FcPatternGetString)       \
+    X(FcFini)
+
+#define ORV_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+
+struct HostFonts {
+    ORV_FREETYPE_CALLS(ORV_DECLARE_CALL)
+    ORV_FONTCONFIG_CALLS(ORV_DECLARE_CALL)
+};
+
+// Null (after a line on stderr) when a library or one of its calls is missing.
+void* open_host_library(const char* file) {
+    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "Fonts: cannot load %s: %s\n", file, dlerror());
+    }
+    return library;
+}
+
+template <class F>
+bool bind_call(void* library, const char* name, F& call) {
+    call = reinterpret_cast<F>(dlsym(library, name));
+    if (call == nullptr) {
+        std::fprintf(stderr, "Fonts: %s is missing\n", name);
+    }
+    return call != nullptr;
+}
+
+// Loaded once; the libraries stay for the life of the process.
+const HostFonts* load_host_fonts() {
+    static const HostFonts* loaded = []() -> const HostFonts* {
+        static HostFonts calls;
+        void* freetype = open_host_library("libfreetype.so.6");
+        void* fontconfig = freetype != nullptr ? open_host_library("libfontconfig.so.1") : nullptr;
+        if (fontconfig == nullptr) {
+            return nullptr;
+        }
+        bool bound = true;
+#define ORV_BIND_FREETYPE(name) bound = bind_call(freetype, #name, calls.name) && bound;
+#define ORV_BIND_FONTCONFIG(name) bound = bind_call(fontconfig, #name, calls.name) && bound;
+        ORV_FREETYPE_CALLS(ORV_BIND_FREETYPE)
+        ORV_FONTCONFIG_CALLS(ORV_BIND_FONTCONFIG)
+        return bound ? &calls : nullptr;
+    }();
+    return loaded;
+}
+
+// Only after load_host_fonts() has answered.
+const HostFonts& host() { return *load_host_fonts(); }
+
 // FreeType and fontconfig are used by one thread at a time.
 std::mutex& engine_lock() {
     static std::mutex lock;
     return lock;
 }
 
+// Null when the libraries cannot be loaded or FreeType does not start.
 FT_Library library() {
     static FT_Library lib = [] {
+        if (load_host_fonts() == nullptr) {
+            return static_cast<FT_Library>(nullptr);
+        }
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) {
+        if (host().FT_Init_FreeType(&l) != 0) {
             return static_cast<FT_Library>(nullptr);
         }
         return l;
@@ -57,14 +145,37 @@ void for_each_code_point(std::u16string_view text, F&& f) {
     }
 }
 
-inline std::uint16_t blend_565(std::uint16_t d, std::uint16_t c, int a) {
-    const int inv = 255 - a;
-    const auto channel = [&](int shift, int mask) {
-        const int v = ((d >> shift) & mask) * inv + ((c >> shift) & mask) * a;
-        return ((v + 127) / 255) << shift;
-    };
-    return static_cast<std::uint16_t>(channel(11, 31) | channel(5, 63) | channel(0, 31));
+// The channels of a 5-6-5 pixel in 16-bit lanes (blue, green, red), so that one multiply weighs
+// all three; a lane never carries into the next.
+constexpr std::uint64_t LANES = 0x0000'0001'0001'0001;
+
+inline std::uint64_t spread_565(std::uint16_t p) {
+    return (p & 0x1Fu) | (std::uint64_t{(p >> 5) & 0x3Fu} << 16) | (std::uint64_t{p} >> 11 << 32);
 }
+
+// d * (255 - a) + c * a over 255, rounded, in each channel; c comes spread.
+inline std::uint16_t blend_565(std::uint16_t d, std::uint64_t c, int a) {
+    std::uint64_t v = spread_565(d) * static_cast<unsigned>(255 - a) + c * static_cast<unsigned>(a) + 127 * LANES;
+    // x / 255 is (x + 1 + x / 256) / 256 for every x below 65280.
+    v = ((v + LANES + ((v >> 8) & (0xFF * LANES))) >> 8) & (0xFF * LANES);
+    return static_cast<std::uint16_t>((v & 0x1F) | ((v >> 16 & 0x3F) << 5) | ((v >> 32 & 0x1F) << 11));
+}
+
+// n pixels of one color, eight to a store where it can.
+inline void fill_565(std::uint16_t* out, int n, std::uint16_t c) {
+    std::uint16_t block[8];
+    std::fill_n(block, 8, c);
+    for (; n >= 8; n -= 8, out += 8) {
+        std::memcpy(out, block, sizeof block);
+    }
+    std::fill_n(out, n, c);
+}
+
+// Columns [first, last) of a coverage row hold all of its ink.
+struct InkSpan {
+    int first = 0;
+    int last = 0;
+};
 
 struct Glyph {
     int advance = 0;
@@ -73,7 +184,46 @@ struct Glyph {
     int width = 0;
     int rows = 0;
     std::vector<std::uint8_t> coverage;  // width * rows, 0 to 255
+    std::vector<InkSpan> ink;            // one a row
 };
+
+void find_ink(Glyph& g) {
+    g.ink.assign(static_cast<std::size_t>(g.rows), InkSpan{});
+    for (int y = 0; y < g.rows; ++y) {
+        const std::uint8_t* begin = g.coverage.data() + static_cast<std::size_t>(y) * g.width;
+        const std::uint8_t* end = begin + g.width;
+        const auto inked = [](std::uint8_t a) { return a != 0; };
+        const std::uint8_t* first = std::find_if(begin, end, inked);
+        if (first != end) {
+            const std::uint8_t* last =
+                std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), inked).base();
+            g.ink[y] = {static_cast<int>(first - begin), static_cast<int>(last - begin)};
+        }
+    }
+}
+
+// Eight pixels or eight channel values at a time; the compiler maps these on the host's vector
+// unit (or on plain code where it has none).
+using Lanes16 = std::uint16_t __attribute__((vector_size(16)));
+using Lanes8 = std::uint8_t __attribute__((vector_size(8)));
+
+// blend_565 on eight pixels: the same sums, each channel in its own 16-bit lane.
+inline void blend_8_565(std::uint16_t* out, const std::uint8_t* coverage, std::uint16_t c) {
+    Lanes16 d;
+    Lanes8 a8;
+    std::memcpy(&d, out, sizeof d);
+    std::memcpy(&a8, coverage, sizeof a8);
+    const Lanes16 a = __builtin_convertvector(a8, Lanes16);
+    const Lanes16 inv = 255 - a;
+    const auto channel = [&](int shift, std::uint16_t mask) {
+        const auto part = static_cast<std::uint16_t>((c >> shift) & mask);
+        const Lanes16 color = {part, part, part, part, part, part, part, part};
+        const Lanes16 v = ((d >> shift) & mask) * inv + color * a + 127;
+        return (v + 1 + (v >> 8)) >> 8;
+    };
+    const Lanes16 blended = channel(0, 31) | channel(5, 63) << 5 | channel(11, 31) << 11;
+    std::memcpy(out, &blended, sizeof blended);
+}
 
 // Shared by both kinds of font: lays out glyphs on whole-pixel advances and blends them.
 class GlyphFont : public GdiFont {
@@ -111,6 +261,12 @@ public:
         }
     }
 
+    GlyphImage glyph_image(char32_t c) override {
+        std::lock_guard guard(engine_lock());
+        const Glyph& g = glyph(c);
+        return {g.advance, g.left, g.top, g.width, g.rows, g.coverage.data()};
+    }
+
 protected:
     virtual Glyph load(char32_t c) = 0;
 
@@ -123,24 +279,37 @@ private:
         if (found != glyphs_.end()) {
             return found->second;
         }
-        return glyphs_.emplace(c, c < 0x20 ? Glyph{} : load(c)).first->second;
+        Glyph& g = glyphs_.emplace(c, c < 0x20 ? Glyph{} : load(c)).first->second;
+        find_ink(g);
+        return g;
     }
 
+    // Blends every pixel of each row's ink, covered or not: blend_565 leaves an uncovered pixel
+    // as it was and makes a covered one the color, so the whole span goes through one loop.
     static void blit_glyph(const GdiBitmap& bitmap, const RECT& clip, const Glyph& g, int gx, int gy, std::uint16_t c) {
-        const int x0 = std::max<int>(gx, clip.left);
-        const int x1 = std::min<int>(gx + g.width, clip.right);
-        const int y0 = std::max<int>(gy, clip.top);
-        const int y1 = std::min<int>(gy + g.rows, clip.bottom);
+        const std::uint64_t spread = spread_565(c);
+        // In the glyph's own columns and rows.
+        const int x0 = std::max<int>(gx, clip.left) - gx;
+        const int x1 = std::min<int>(gx + g.width, clip.right) - gx;
+        const int y0 = std::max<int>(gy, clip.top) - gy;
+        const int y1 = std::min<int>(gy + g.rows, clip.bottom) - gy;
         for (int y = y0; y < y1; ++y) {
-            std::uint16_t* row = bitmap.row(y);
-            const std::uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - gy) * g.width - gx;
-            for (int x = x0; x < x1; ++x) {
-                const int a = cov[x];
-                if (a == 255) {
-                    row[x] = c;
-                } else if (a != 0) {
-                    row[x] = blend_565(row[x], c, a);
+            const int from = std::max(g.ink[y].first, x0);
+            const int to = std::min(g.ink[y].last, x1);
+            std::uint16_t* out = bitmap.row(gy + y) + (gx + from);
+            const std::uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y) * g.width + from;
+            int x = from;
+            for (; x + 8 <= to; x += 8, out += 8, cov += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, cov, 8);
+                if (eight == ~std::uint64_t{0}) {
+                    std::fill_n(out, 8, c);
+                } else if (eight != 0) {
+                    blend_8_565(out, cov, c);
                 }
+            }
+            for (; x < to; ++x, ++out, ++cov) {
+                *out = blend_565(*out, spread, *cov);
             }
         }
     }
@@ -193,26 +362,26 @@ struct FaceFile {
 // that holds a given character.
 bool resolve_face(const std::string& family, bool bold, bool italic, char32_t needed, FaceFile& out) {
     // Every pattern is freed right after its use, so the library can be closed at exit.
-    static const bool ready = FcInit() == FcTrue && std::atexit(&FcFini) == 0;
+    static const bool ready = host().FcInit() == FcTrue && std::atexit(host().FcFini) == 0;
     if (!ready) {
         return false;
     }
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcPattern* pattern = host().FcPatternCreate();
+    host().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    host().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    host().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    host().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    host().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcCharSet* charset = nullptr;
     if (needed != 0) {
-        charset = FcCharSetCreate();
-        FcCharSetAddChar(charset, needed);
-        FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+        charset = host().FcCharSetCreate();
+        host().FcCharSetAddChar(charset, needed);
+        host().FcPatternAddCharSet(pattern, FC_CHARSET, charset);
     }
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    host().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    host().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = host().FcFontMatch(nullptr, pattern, &result);
     bool found = false;
     if (match != nullptr) {
         FcChar8* file = nullptr;
@@ -220,13 +389,13 @@ bool resolve_face(const std::string& family, bool bold, bool italic, char32_t ne
         int weight = FC_WEIGHT_REGULAR;
         int slant = FC_SLANT_ROMAN;
         FcCharSet* has = nullptr;
-        found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        found = host().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+        host().FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        host().FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        host().FcPatternGetInteger(match, FC_SLANT, 0, &slant);
         if (found && needed != 0) {
-            found = FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-                    FcCharSetHasChar(has, needed) == FcTrue;
+            found = host().FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+                    host().FcCharSetHasChar(has, needed) == FcTrue;
         }
         if (found) {
             out.file = reinterpret_cast<const char*>(file);
@@ -234,12 +403,12 @@ bool resolve_face(const std::string& family, bool bold, bool italic, char32_t ne
             out.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
             out.oblique = italic && slant == FC_SLANT_ROMAN;
         }
-        FcPatternDestroy(match);
+        host().FcPatternDestroy(match);
     }
     if (charset != nullptr) {
-        FcCharSetDestroy(charset);
+        host().FcCharSetDestroy(charset);
     }
-    FcPatternDestroy(pattern);
+    host().FcPatternDestroy(pattern);
     return found;
 }
 
@@ -262,7 +431,7 @@ public:
     ~FreeTypeFont() override {
         std::lock_guard guard(engine_lock());
         for (const Face& f : faces_) {
-            FT_Done_Face(f.face);
+            host().FT_Done_Face(f.face);
         }
     }
 
@@ -284,14 +453,14 @@ private:
 
     bool add_face(const FaceFile& file) {
         FT_Face face = nullptr;
-        if (FT_New_Face(library(), file.file.c_str(), file.index, &face) != 0) {
+        if (host().FT_New_Face(library(), file.file.c_str(), file.index, &face) != 0) {
             return false;
         }
         if (faces_.empty()) {
             char_size_ = primary_char_size(face);
         }
-        if (FT_Set_Char_Size(face, 0, char_size_, 72, 72) != 0) {
-            FT_Done_Face(face);
+        if (host().FT_Set_Char_Size(face, 0, char_size_, 72, 72) != 0) {
+            host().FT_Done_Face(face);
             return false;
         }
         faces_.push_back({face, file.embolden, file.oblique});
@@ -312,7 +481,7 @@ private:
     }
 
     static void win_metrics(FT_Face face, long& ascent, long& descent) {
-        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const auto* os2 = static_cast<const TT_OS2*>(host().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
             ascent = os2->usWinAscent;
             descent = os2->usWinDescent;
@@ -342,7 +511,7 @@ private:
         metrics_.tmInternalLeading = std::max(0, metrics_.tmHeight - static_cast<int>(std::lround(em)));
         metrics_.tmExternalLeading =
             std::max(0L, std::lround((face->height - face->ascender + face->descender) * scale));
-        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const auto* os2 = static_cast<const TT_OS2*>(host().FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         metrics_.tmAveCharWidth =
             static_cast<LONG>(std::lround((os2 != nullptr ? os2->xAvgCharWidth : units / 2) * scale));
         metrics_.tmMaxCharWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
@@ -366,14 +535,14 @@ private:
     // fallback from fontconfig; the first face's missing-glyph box otherwise.
     const Face& face_for(char32_t c, FT_UInt& index) {
         for (const Face& f : faces_) {
-            index = FT_Get_Char_Index(f.face, c);
+            index = host().FT_Get_Char_Index(f.face, c);
             if (index != 0) {
                 return f;
             }
         }
         FaceFile file;
         if (faces_.size() < MAX_FACES && resolve_face(family_, bold_, italic_, c, file) && add_face(file)) {
-            index = FT_Get_Char_Index(faces_.back().face, c);
+            index = host().FT_Get_Char_Index(faces_.back().face, c);
             if (index != 0) {
                 return faces_.back();
             }
@@ -386,18 +555,18 @@ private:
         Glyph g;
         FT_UInt index = 0;
         const Face& f = face_for(c, index);
-        if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+        if (host().FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
             return g;
         }
         FT_GlyphSlot slot = f.face->glyph;
         if (f.oblique) {
-            FT_GlyphSlot_Oblique(slot);
+            host().FT_GlyphSlot_Oblique(slot);
         }
         if (f.embolden) {
-            FT_GlyphSlot_Embolden(slot);
+            host().FT_GlyphSlot_Embolden(slot);
         }
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        if (host().FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
             return g;
         }
         const FT_Bitmap& bm = slot->bitmap;
@@ -431,9 +600,17 @@ void blend_span_565(const GdiBitmap& bitmap, const RECT& clip, int y, int x0, in
     }
     x0 = std::max<int>(x0, clip.left);
     x1 = std::min<int>(x1, clip.right);
-    std::uint16_t* row = bitmap.row(y);
-    for (int x = x0; x < x1; ++x) {
-        row[x] = coverage >= 255 ? color : blend_565(row[x], color, coverage);
+    if (x1 <= x0) {
+        return;
+    }
+    std::uint16_t* row = bitmap.row(y) + x0;
+    if (coverage >= 255) {
+        fill_565(row, x1 - x0, color);
+        return;
+    }
+    const std::uint64_t spread = spread_565(color);
+    for (int x = x0; x < x1; ++x, ++row) {
+        *row = blend_565(*row, spread, coverage);
     }
 }
 

@@ -26,6 +26,17 @@ public:
     virtual void draw(const GdiBitmap& bitmap, const RECT& clip, int x, int y, std::u16string_view text,
                       COLORREF color) = 0;
 
+    // One glyph as draw lays it out; coverage stays valid while the font lives.
+    struct GlyphImage {
+        int advance;
+        int left;  // from the pen position
+        int top;   // rows above the baseline
+        int width;
+        int rows;
+        const std::uint8_t* coverage;  // width * rows, 0 to 255
+    };
+    virtual GlyphImage glyph_image(char32_t c) = 0;
+
 protected:
     TEXTMETRICW metrics_{};
 };

@@ -39,9 +39,11 @@ struct Connection {
 Connection* connection = nullptr;
 bool tried = false;
 int trapped_error = 0;
+unsigned long trap_serial = 0;  // the first request whose errors count
 
 int on_x_error(Display*, XErrorEvent* e) {
-    trapped_error = e->error_code;
+    if (e->serial >= trap_serial)
+        trapped_error = e->error_code;
     return 0;
 }
 
@@ -412,13 +414,18 @@ unsigned long atom(const char* name) {
     return a;
 }
 
+// Errors of earlier requests are told apart by their serial, without a round trip to flush them.
 void trap_errors() {
-    XSync(connection->display, False);
+    trap_serial = NextRequest(connection->display);
     trapped_error = 0;
 }
 
 bool trapped_ok() {
     XSync(connection->display, False);
+    return trapped_reply_ok();
+}
+
+bool trapped_reply_ok() {
     bool ok = trapped_error == 0;
     trapped_error = 0;
     wake_if_events_queued();

@@ -16,6 +16,9 @@ bool window_manager_running();
 // trapped_ok() answers whether none happened.
 void trap_errors();
 bool trapped_ok();
+// trapped_ok() when the last request trapped had a reply: its error, and those of every request
+// before it, came in ahead of that reply.
+bool trapped_reply_ok();
 
 // Wakes the threads waiting for messages when a round trip left events in Xlib's queue.
 void wake_if_events_queued();

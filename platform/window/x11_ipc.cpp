@@ -114,8 +114,8 @@ bool read_property(::Window w, Atom property, Atom type, int format, long max_it
     trap_errors();
     int status = XGetWindowProperty(dpy(), w, property, 0, max_items, False, type, &actual, &actual_format, &count,
                                     &after, &data);
-    bool ok = trapped_ok() && status == Success && actual != None && (type == AnyPropertyType || actual == type) &&
-              actual_format == format;
+    bool ok = trapped_reply_ok() && status == Success && actual != None &&
+              (type == AnyPropertyType || actual == type) && actual_format == format;
     if (ok) {
         std::size_t unit = format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long);
         out.assign(data, data + count * unit);
@@ -242,7 +242,7 @@ bool foreign_exists(HWND hwnd) {
     XWindowAttributes attrs;
     trap_errors();
     Status s = XGetWindowAttributes(dpy(), hwnd, &attrs);
-    return trapped_ok() && s != 0;
+    return trapped_reply_ok() && s != 0;
 }
 
 bool foreign_class(HWND hwnd, std::u16string& name) {
@@ -250,7 +250,7 @@ bool foreign_class(HWND hwnd, std::u16string& name) {
     XClassHint hint{};
     trap_errors();
     Status s = XGetClassHint(dpy(), hwnd, &hint);
-    bool ok = trapped_ok() && s != 0;
+    bool ok = trapped_reply_ok() && s != 0;
     if (s) {
         name = from_utf8(hint.res_class ? hint.res_class : "");
         XFree(hint.res_name);
@@ -273,7 +273,7 @@ bool foreign_title(HWND hwnd, std::u16string& title) {
     trap_errors();
     int status = XGetWindowProperty(dpy(), hwnd, XA_WM_NAME, 0, 65536, False, AnyPropertyType, &type, &format, &count,
                                     &after, &raw);
-    bool ok = trapped_ok() && status == Success && type != None && format == 8;
+    bool ok = trapped_reply_ok() && status == Success && type != None && format == 8;
     if (ok) {
         title.clear();
         if (type == XA_STRING) {
@@ -293,7 +293,7 @@ HWND foreign_owner(HWND hwnd) {
     ::Window owner = 0;
     trap_errors();
     Status s = XGetTransientForHint(dpy(), hwnd, &owner);
-    if (!trapped_ok() || !s || owner == root_window())
+    if (!trapped_reply_ok() || !s || owner == root_window())
         return 0;
     return static_cast<HWND>(owner);
 }
@@ -306,7 +306,7 @@ bool foreign_visible(HWND hwnd) {
     XWindowAttributes attrs;
     trap_errors();
     Status s = XGetWindowAttributes(dpy(), hwnd, &attrs);
-    if (!trapped_ok() || !s)
+    if (!trapped_reply_ok() || !s)
         return false;
     if (attrs.map_state == IsViewable)
         return true;
@@ -484,7 +484,7 @@ bool activate_foreign(HWND hwnd) {
     XWindowAttributes attrs;
     trap_errors();
     Status s = XGetWindowAttributes(d, hwnd, &attrs);
-    if (!trapped_ok() || !s)
+    if (!trapped_reply_ok() || !s)
         return false;
     trap_errors();
     XRaiseWindow(d, hwnd);
@@ -521,7 +521,7 @@ HWND foreground_window() {
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         Status queried = XQueryTree(dpy(), focus, &root, &parent, &children, &count);
-        bool ok = trapped_ok();
+        bool ok = trapped_reply_ok();
         if (has_class) {
             XFree(hint.res_name);
             XFree(hint.res_class);

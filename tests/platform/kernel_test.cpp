@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "platform/device.h"
 #include "platform/handle_table.h"
+#include "platform/host_locks.h"
 #include "platform/utf8.h"
 #include "tests/platform/child_process.h"
 #include "tests/support/temp_device.h"
@@ -204,6 +206,38 @@ TEST(NamedMutex, IsAbandonedWhenItsOwnerEnds) {
     ReleaseMutex(mutex);
     CloseHandle(mutex);
     CloseHandle(holder);
+}
+
+// What a lock file holds when nobody owns the mutex decides how the next take ends: an owner's
+// process id is left only by an owner that ended without releasing.
+TEST(NamedMutex, TheLockFileTellsAbandonment) {
+    TempDevice device;
+    struct Case {
+        std::string content;
+        DWORD taken;
+    } cases[] = {
+        {"", WAIT_OBJECT_0},               // never owned
+        {"-     12345\n", WAIT_OBJECT_0},  // released
+        {"     12345\n", WAIT_ABANDONED},  // its owner ended owning it
+        {"4242\n", WAIT_ABANDONED},        // the same, as older builds wrote it
+    };
+    const std::string path = device_system_subdir("locks") + "/" + lock_file_name(u"Orvane_Marked");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file << c.content;
+        }
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Orvane_Marked");
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), c.taken);
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        CloseHandle(mutex);
+        // A clean release leaves it free for the next owner, whatever it held before.
+        const HANDLE again = CreateMutexW(nullptr, FALSE, u"Orvane_Marked");
+        EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+        ReleaseMutex(again);
+        CloseHandle(again);
+    }
 }
 
 TEST(NamedMutex, ThreadsOfOneProcessExcludeEachOther) {
