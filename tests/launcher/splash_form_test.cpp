@@ -63,12 +63,16 @@ TEST_F(SplashTest, BackEndsTheProgram) {
     EXPECT_TRUE(PeekMessageW(&message, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
-// The shell's test skin has the tutorial form but none of its rows.
+// The shell's lacking test skin has the tutorial form but not its third row.
 class SplashWithoutRowsTest : public ShellTest {};
 
 TEST_F(SplashWithoutRowsTest, AMissingRowFailsOnlyWhenTheListMakesIt) {
+    install(u"lacking.skin", u"\\skins\\bin\\lacking.skin");
+    ASSERT_TRUE(properties_.load_skin(u"%app_path%/skins/bin/lacking.skin", phone_screen()));
     std::unique_ptr<FormSplash> splash;
     ASSERT_NO_THROW(splash = std::make_unique<FormSplash>(properties_));
+    for (std::int32_t row : {0, 1})
+        EXPECT_NO_THROW(delete splash->create_item(splash->list(), row)) << row;
     EXPECT_THROW(delete splash->create_item(splash->list(), 2), tavrin::NodeNotFoundInSkin);
 }
 
