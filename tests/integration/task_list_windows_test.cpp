@@ -1,6 +1,6 @@
 // The task list under X over real programs: phone-program stand-ins (one ignoring WM_CLOSE, two
-// of one class, two desktops, one of the shell's class), a plain X program without _NET_WM_PID
-// and a "Dialog" window.
+// of one class, two desktops, one of the shell's class), a plain X program without _NET_WM_PID,
+// a "Dialog" window, and a plain X program that ignores the close request.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -289,6 +289,46 @@ TEST_F(TaskListWindows, TheConsoleListsByTitleAndActsOnItsRows) {
     EXPECT_TRUE(ended("camera", 5000));
     EXPECT_EQ(run_devicectl(device_.root(), "tasks kill " + std::to_string(lines.size())).code, 1);
     EXPECT_EQ(run_devicectl(device_.root(), "tasks close x").code, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A plain X program that takes part in the close protocol but ignores the request: closing
+// leaves it running, and only the kill ends its process.
+TEST(TaskListStubbornProgram, CloseLeavesItAndKillEndsIt) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    TempDevice device(TempDevice::Source::BuildDevice);
+    const std::string title = "stubborn " + std::to_string(::getpid());
+    const char* argv[] = {STUBBORN_WINDOW_PATH, title.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, STUBBORN_WINDOW_PATH, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    TaskList tasks;
+    const auto row = [&] {
+        tasks.refresh();
+        for (std::size_t i = 0; i < tasks.records().size(); ++i)
+            if (tasks.records()[i].title == std::u16string(title.begin(), title.end()))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const auto ended = [&](int timeout_ms) {
+        return wait_until([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, timeout_ms);
+    };
+    ASSERT_TRUE(wait_until([&] { return row() >= 0; }, START_TIMEOUT_MS));
+    EXPECT_TRUE(tasks.close(row()));
+    const bool ended_on_close = ended(1500);
+    EXPECT_FALSE(ended_on_close);
+    if (!ended_on_close) {
+        EXPECT_TRUE(tasks.kill(row()));
+        EXPECT_TRUE(ended(5000));
+    }
+    if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 }  // namespace
