@@ -1,12 +1,18 @@
 #pragma once
-// The shell program under Xvfb on a throw-away device with the shell's test skin: starting it
-// with a word, reading the lock queue, sliding the lock knob and reading pixels back.
+// The shell program under Xvfb on a throw-away device copied from the build's device image:
+// starting it with a word, reading the lock queue, the stylus on its window, its pixels read
+// back, and the launches the phone's programs record.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,8 @@
 #include "tests/support/temp_device.h"
 
 inline constexpr int START_MS = 20000;
+inline constexpr int SCREEN_WIDTH = 480;
+inline constexpr int SCREEN_HEIGHT = 640;
 inline const std::string SHELL_CLASS = "FacetorClass_Brisavel";
 
 inline std::string host_file(const std::string& path) {
@@ -24,14 +32,70 @@ inline std::string host_file(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+inline std::string fold_lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The base name of a launch record's program ("<time>\t<pid>\t<device path>\t<command line>").
+inline std::string launched_program(const std::string& line) {
+    const std::size_t first = line.find('\t');
+    const std::size_t path = first == std::string::npos ? first : line.find('\t', first + 1);
+    const std::size_t end = path == std::string::npos ? path : line.find('\t', path + 1);
+    if (end == std::string::npos)
+        return {};
+    const std::string device_path = line.substr(path + 1, end - path - 1);
+    const std::string file = device_path.substr(device_path.find_last_of('\\') + 1);
+    return file.substr(0, file.rfind('.'));
+}
+
+// Windows that the started programs take away while the session lists them are no failure.
+inline XErrorHandler& next_x_error_handler() {
+    static XErrorHandler handler = nullptr;
+    return handler;
+}
+inline int skip_gone_windows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow)
+        return 0;
+    XErrorHandler next = next_x_error_handler();
+    return next != nullptr ? next(display, error) : 0;
+}
+
 class ShellProgramTest : public testing::Test {
 protected:
-    ShellProgramTest() : device_(TempDevice::Source::BuildDevice) {}
+    using Screen = std::vector<X11Session::Rgb>;
+
+    // Which skins the device holds: only the test skin, whose knob the slides know, or the
+    // skins and languages the device image ships.
+    enum class Skins { Test, Shipped };
+
+    explicit ShellProgramTest(Skins skins = Skins::Test) : device_(TempDevice::Source::BuildDevice), skins_(skins) {}
 
     void SetUp() override {
         if (!x_.ok())
             GTEST_SKIP() << "no X display";
-        // Only the test skin, whose knob the slides know.
+        XErrorHandler previous = XSetErrorHandler(skip_gone_windows);
+        if (previous != skip_gone_windows)
+            next_x_error_handler() = previous;
+        if (skins_ == Skins::Test)
+            install_test_skin();
+        MSGQUEUEOPTIONS options = lock_queue_options(true);
+        queue_ = CreateMsgQueue(LOCK_QUEUE_NAME, &options);
+        ASSERT_NE(queue_, 0u);
+    }
+    void TearDown() override {
+        if (!x_.ok())
+            return;
+        close_programs();
+        for (unsigned long window : x_.windows_of_class(SHELL_CLASS))
+            x_.request_close(window);
+        for (auto& run : runs_)
+            if (run.valid())
+                run.wait();
+        if (queue_ != 0)
+            CloseMsgQueue(queue_);
+    }
+    void install_test_skin() {
         std::filesystem::remove_all(device_.host_path(u"\\Program Files\\Brisavel\\skins"));
         for (const char* file : {"shell.skin", "english.lng"}) {
             const std::string bytes = host_file(std::string(ORV_SHELL_SKIN_DIR) + "/" + file);
@@ -40,18 +104,6 @@ protected:
                 std::string(file) == "shell.skin" ? u"\\skins\\bin\\shell.skin" : u"\\english.lng";
             ASSERT_TRUE(device_.write_file(u"\\Program Files\\Brisavel" + below, bytes));
         }
-        MSGQUEUEOPTIONS options = lock_queue_options(true);
-        queue_ = CreateMsgQueue(LOCK_QUEUE_NAME, &options);
-        ASSERT_NE(queue_, 0u);
-    }
-    void TearDown() override {
-        for (unsigned long window : x_.windows_of_class(SHELL_CLASS))
-            x_.request_close(window);
-        for (auto& run : runs_)
-            if (run.valid())
-                run.wait();
-        if (queue_ != 0)
-            CloseMsgQueue(queue_);
     }
 
     // Starts the shell program with one word; the future gives its exit code.
@@ -63,6 +115,14 @@ protected:
             return status < 0 ? -1 : (status >> 8) & 0xFF;
         }));
         return runs_.back();
+    }
+    // Starts the shell with "run" and waits for its window and its first frame.
+    void start_shell() {
+        start("run");
+        window_ = shell_window();
+        ASSERT_NE(window_, 0u);
+        ASSERT_TRUE(wait_until([&] { return !screen().empty(); }, START_MS));
+        settle();
     }
     // The next code of the lock queue, or -1 after the time-out.
     int next_code(int timeout_ms) {
@@ -76,7 +136,7 @@ protected:
     // Slides the knob from its rest to x, in steps, then lifts the stylus.
     void slide_knob(unsigned long window, int to_x) {
         x_.raise(window);
-        const int y = 640 - 16 - 20;  // the knob's middle, 16 pixels above the bottom
+        const int y = SCREEN_HEIGHT - 16 - 20;  // the knob's middle, 16 pixels above the bottom
         stylus_.move(window, 28, y);
         stylus_.button(true);
         for (int x = 28; x <= to_x; x += 12) {
@@ -85,13 +145,56 @@ protected:
         }
         stylus_.button(false);
     }
+    // Presses the stylus on the shell's window for hold_ms, then lifts it.
+    void tap(int x, int y, int hold_ms = 60) {
+        x_.raise(window_);
+        stylus_.move(window_, x, y);
+        stylus_.button(true);
+        sleep_ms(hold_ms);
+        stylus_.button(false);
+        sleep_ms(100);
+    }
+    // The shell window's pixels, or none while it is not at the phone's size.
+    Screen screen() {
+        int width = 0, height = 0;
+        Screen pixels = x_.read_pixels(window_, width, height);
+        if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT)
+            pixels.clear();
+        return pixels;
+    }
     // The shell window's pixel as 5-6-5; 0 when the window cannot be read at the phone's size.
     std::uint16_t pixel(unsigned long window, int x, int y) {
         int width = 0, height = 0;
-        const std::vector<X11Session::Rgb> pixels = x_.read_pixels(window, width, height);
-        if (width != 480 || height != 640)
+        const Screen pixels = x_.read_pixels(window, width, height);
+        if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT)
             return 0;
         return pack(pixels[static_cast<std::size_t>(y * width + x)]);
+    }
+    // Waits until two reads a frame apart agree below the status bar: animations are over.
+    void settle() {
+        Screen last = screen();
+        wait_until(
+            [&] {
+                sleep_ms(150);
+                Screen now = screen();
+                const bool same = differing(last, now, 0, SCREEN_WIDTH, 40, 560) == 0;
+                last = std::move(now);
+                return same;
+            },
+            5000);
+    }
+    // How many pixels of the box differ between two screens (all of them when one is missing).
+    static int differing(const Screen& a, const Screen& b, int x0, int x1, int y0, int y1) {
+        if (a.size() != b.size() || a.empty())
+            return (x1 - x0) * (y1 - y0);
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const X11Session::Rgb& p = a[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
+                const X11Session::Rgb& q = b[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
+                count += p.r != q.r || p.g != q.g || p.b != q.b;
+            }
+        return count;
     }
     unsigned long shell_window() {
         const unsigned long window = x_.wait_for_window(SHELL_CLASS, START_MS);
@@ -99,10 +202,42 @@ protected:
         return window;
     }
 
+    // The lines of the device's launch record.
+    std::vector<std::string> launches() const {
+        std::vector<std::string> lines;
+        std::istringstream in(device_.read_file(u"\\Temp\\launches.log"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // Waits for the launch record after the first `seen`, then closes the program's window,
+    // which the phone's programs put over the shell, classed by the program's base name.
+    std::string next_launch(std::size_t seen) {
+        if (!wait_until([&] { return launches().size() > seen; }, START_MS))
+            return {};
+        const std::string line = launches()[seen];
+        const std::string window_class = launched_program(line);
+        if (x_.wait_for_window(window_class, START_MS) != 0)
+            started_.push_back(window_class);
+        close_programs();
+        return line;
+    }
+    void close_programs() {
+        for (const std::string& window_class : started_) {
+            for (unsigned long window : x_.windows_of_class(window_class))
+                x_.request_close(window);
+            wait_until([&] { return x_.windows_of_class(window_class).empty(); }, START_MS);
+        }
+        started_.clear();
+    }
+
     TempDevice device_;
+    Skins skins_;
     ScreenTurn turn_;
     X11Session x_;
     Stylus stylus_;
     HANDLE queue_ = 0;
+    unsigned long window_ = 0;
+    std::vector<std::string> started_;
     std::vector<std::future<int>> runs_;
 };
