@@ -94,7 +94,8 @@ void FormTask::life_cycle(double seconds) {
 }
 
 void FormTask::on_event(const ServiceEvent& event) {
-    if (event.tasks_changed && is_open_)
+    // A turned screen changes the slots a page holds.
+    if ((event.tasks_changed || event.layout_changed) && is_open_)
         refresh_pending_ = true;
     if (event.lock_changed) {
         close();

@@ -28,6 +28,14 @@ E* find_typed(Element& parent, std::u16string_view id) {
     return typed;
 }
 
+// A program whose file the system cannot name (a plain X program) shows the shell's default icon.
+HICON task_icon(const TaskRecord& record) {
+    if (record.icon != 0)
+        return record.icon;
+    const ShellServices* services = ShellServices::instance();
+    return services != nullptr ? services->default_icon() : 0;
+}
+
 }  // namespace
 
 TaskListElement::TaskListElement(const Properties& properties, std::int32_t slots_per_page, FormTask& form)
@@ -58,7 +66,7 @@ void TaskListElement::refresh(VListElement*, bool) {
         Slot& s = slots_[static_cast<std::size_t>(i)];
         const std::size_t task = static_cast<std::size_t>(slots_per_page_ * index + i);
         if (i < used && task < records.size()) {
-            s.icon->set_hicon(records[task].icon);
+            s.icon->set_hicon(task_icon(records[task]));
             s.text->set_text(records[task].title);
             if (std::find(closing.begin(), closing.end(), records[task].window) != closing.end())
                 mark_closing(i);

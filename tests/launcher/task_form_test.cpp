@@ -6,9 +6,12 @@
 
 #include "framework/elements/button_element.h"
 #include "framework/elements/vlist_element.h"
+#include "framework/skin/screen_params.h"
 #include "launcher/form_task.h"
 #include "launcher/icon_element.h"
 #include "launcher/task_list_element.h"
+#include "platform/device.h"
+#include "platform/device_screen.h"
 #include "platform/window.h"
 #include "tests/launcher/forms_fixture.h"
 
@@ -202,6 +205,45 @@ TEST_F(TaskFormTest, TappingATaskSwitchesToItAndCloses) {
     page.on_click(page.slot(1).node_button, ButtonEvent{});
     EXPECT_EQ(stack_entries(&form()), 0);
     EXPECT_EQ(GetForegroundWindow(), form().task_list().records()[1].window);
+}
+
+TEST_F(TaskFormTest, ATaskWithoutAnIconShowsTheShellsDefaultIcon) {
+    ASSERT_NE(services_->default_icon(), 0u);
+    open_windows(2);
+    // A program file the system cannot find, as for a plain X program: the task has no icon.
+    device_set_module_path(u"\\Windows\\unknown.exe");
+    form().refresh_pages();
+    device_set_module_path(u"\\Program Files\\Brisavel\\Brisavel.exe");
+    ASSERT_EQ(form().task_list().records().size(), 2u);
+    ASSERT_EQ(form().task_list().records()[0].icon, 0u);
+    TaskListElement page(properties_, form().slots_per_page(), form());
+    page.index = 0;
+    page.refresh(nullptr, true);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(page.slot(i).icon->icon(), services_->default_icon()) << i;
+}
+
+TEST_F(TaskFormTest, ATurnedScreenRecomputesTheOpenFormsSlotsAtTheNextFrame) {
+    open_windows(5);
+    form().open(Point{});
+    ASSERT_EQ(form().slots_per_page(), 3);
+    ASSERT_EQ(form().list()->count, 2);
+    ASSERT_TRUE(device_set_screen({640, 480, 192, 0}));
+    app_->set_fullscreen(query_screen_params().orientation);
+    ServiceEvent turned;
+    turned.layout_changed = 1;
+    services_->notify_all(turned);
+    frame(form());
+    EXPECT_EQ(form().slots_per_page(), 5);
+    EXPECT_EQ(form().list()->count, 1);
+
+    // A closed form is left alone until it opens.
+    form().close_after_switch();
+    ASSERT_TRUE(device_set_screen({480, 640, 192, 0}));
+    app_->set_fullscreen(query_screen_params().orientation);
+    services_->notify_all(turned);
+    frame(form());
+    EXPECT_EQ(form().slots_per_page(), 5);
 }
 
 }  // namespace
