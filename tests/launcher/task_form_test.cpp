@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/elements/button_element.h"
+#include "framework/elements/multinode_element.h"
 #include "framework/elements/vlist_element.h"
 #include "framework/skin/screen_params.h"
 #include "launcher/form_task.h"
@@ -144,6 +145,12 @@ TEST_F(TaskFormTest, FirstStopPressMarksTheSlotAndTheGoneWindowRefreshesOnce) {
     EXPECT_TRUE(page.slot(0).wait->visible);
     EXPECT_FALSE(page.slot(0).icon->visible);
     EXPECT_EQ(form().closing_windows(), std::vector<HWND>{stubborn});
+    // The wait node turns its frames while it shows.
+    const auto* wait = dynamic_cast<const MultiNodeElement*>(page.slot(0).wait);
+    ASSERT_NE(wait, nullptr);
+    const std::int32_t first_frame = wait->current;
+    page.life_cycle(0.1);
+    EXPECT_NE(wait->current, first_frame);
 
     // A page built afresh marks the slot of a window still closing.
     TaskListElement again(properties_, form().slots_per_page(), form());
@@ -247,3 +254,4 @@ TEST_F(TaskFormTest, ATurnedScreenRecomputesTheOpenFormsSlotsAtTheNextFrame) {
 }
 
 }  // namespace
+
