@@ -45,14 +45,9 @@ protected:
         start_shell();
     }
 
-    void press(int x, int y) {
-        x_.focus(window_);
-        tap(x, y);
-        settle();
-    }
     void open_contact_list() {
-        press(face_x({0, 0}), face_y({0, 0}));
-        press(CONTACTS_MENU_X, CONTACTS_MENU_Y);
+        press_and_settle(face_x({0, 0}), face_y({0, 0}));
+        press_and_settle(CONTACTS_MENU_X, CONTACTS_MENU_Y);
     }
     // The screen while the stylus rests on a point.
     Screen held_at(int x, int y) {
@@ -69,25 +64,12 @@ protected:
     static int box_differing(const Screen& a, const Screen& b, int x, int y, int half) {
         return differing(a, b, x - half, x + half, y - half, y + half);
     }
-    // Pixels that differ between two boxes of one screen.
-    static int boxes_differing(const Screen& screen, int ax, int ay, int bx, int by, int half) {
-        if (screen.empty())
-            return -1;
-        int count = 0;
-        for (int dy = -half; dy < half; ++dy)
-            for (int dx = -half; dx < half; ++dx) {
-                const X11Session::Rgb& p = screen[static_cast<std::size_t>((ay + dy) * SCREEN_WIDTH + ax + dx)];
-                const X11Session::Rgb& q = screen[static_cast<std::size_t>((by + dy) * SCREEN_WIDTH + bx + dx)];
-                count += p.r != q.r || p.g != q.g || p.b != q.b;
-            }
-        return count;
-    }
     // Picks adam and Zoe from the list and confirms: their icons come in list order.
     void pick_two() {
         open_contact_list();
-        press(LIST_ROW_X, FIRST_ROW_Y);
-        press(LIST_ROW_X, FIRST_ROW_Y + 2 * ROW_HEIGHT);
-        press(CONFIRM_X, CONFIRM_Y);
+        press_and_settle(LIST_ROW_X, FIRST_ROW_Y);
+        press_and_settle(LIST_ROW_X, FIRST_ROW_Y + 2 * ROW_HEIGHT);
+        press_and_settle(CONFIRM_X, CONFIRM_Y);
     }
     // Taps a contact icon and collects the screens of its opening until the card rests.
     std::vector<Screen> open_card(Cell cell) {
@@ -107,7 +89,7 @@ protected:
     // Taps a button of the card and answers the program launch it recorded.
     std::string launch_of(int x, int y) {
         const std::size_t seen = launches().size();
-        press(x, y);
+        press_and_settle(x, y);
         return next_launch(seen);
     }
 };
@@ -177,7 +159,7 @@ TEST_F(FormsContactsTest, TwoPickedContactsBecomeIconsWhoseCardsCallAndWrite) {
     // Back closes the card without starting anything.
     open_card(SECOND_FREE);
     const std::size_t seen = launches().size();
-    press(BACK_X, BACK_Y);
+    press_and_settle(BACK_X, BACK_Y);
     EXPECT_TRUE(wait_until([&] { return differing(picked, screen(), 0, SCREEN_WIDTH, 200, 560) < 2000; }, 5000));
     sleep_ms(500);
     EXPECT_EQ(launches().size(), seen);

@@ -78,11 +78,6 @@ class FormsPickerTest : public ShellProgramTest {
 protected:
     FormsPickerTest() : ShellProgramTest(Skins::Shipped) {}
 
-    void press(int x, int y) {
-        x_.focus(window_);
-        tap(x, y);
-        settle();
-    }
     // The stylus drawn along the column from one height to another, in steps; resting at the end
     // before it lifts leaves the list no speed to glide on.
     void drag(int from_y, int to_y, int step, int rest_ms) {
@@ -100,29 +95,18 @@ protected:
         sleep_ms(100);
     }
     void open_picker(int menu_y) {
-        press(face_x({0, 0}), face_y({0, 0}));
-        press(MENU_X, menu_y);
+        press_and_settle(face_x({0, 0}), face_y({0, 0}));
+        press_and_settle(MENU_X, menu_y);
     }
     // Ticks the rows of the list as it stands and confirms.
     void pick(const std::vector<int>& rows) {
         for (int row : rows)
-            press(PICK_X, FIRST_ROW_Y + ROW_HEIGHT * row);
-        press(CONFIRM_X, CONFIRM_Y);
+            press_and_settle(PICK_X, FIRST_ROW_Y + ROW_HEIGHT * row);
+        press_and_settle(CONFIRM_X, CONFIRM_Y);
     }
     // Pixels that differ between the inner faces of two cells of the same screen.
     static int faces_differing(const Screen& screen, Cell a, Cell b) {
-        if (screen.empty())
-            return -1;
-        int count = 0;
-        for (int dy = -FACE_INNER_HALF; dy < FACE_INNER_HALF; ++dy)
-            for (int dx = -FACE_INNER_HALF; dx < FACE_INNER_HALF; ++dx) {
-                const X11Session::Rgb& p =
-                    screen[static_cast<std::size_t>((face_y(a) + dy) * SCREEN_WIDTH + face_x(a) + dx)];
-                const X11Session::Rgb& q =
-                    screen[static_cast<std::size_t>((face_y(b) + dy) * SCREEN_WIDTH + face_x(b) + dx)];
-                count += p.r != q.r || p.g != q.g || p.b != q.b;
-            }
-        return count;
+        return boxes_differing(screen, face_x(a), face_y(a), face_x(b), face_y(b), FACE_INNER_HALF);
     }
     static int face_changed(const Screen& before, const Screen& after, Cell cell) {
         return differing(before, after, face_x(cell) - FACE_INNER_HALF, face_x(cell) + FACE_INNER_HALF,

@@ -109,11 +109,6 @@ protected:
         return titles;
     }
 
-    // The stylus on the shell, which first takes the focus back from the programs.
-    void press(int x, int y) {
-        x_.focus(window_);
-        tap(x, y);
-    }
     void open_tasks() {
         press(TASK_ICON_X, TASK_ICON_Y);
         settle();
@@ -176,15 +171,7 @@ TEST_F(FormsTaskTest, TitlesSortedEachWithItsIconAndTheShellAbsent) {
     // show theirs.
     const int clock = 1, note = 3, stubborn = 4;
     const auto icons_differ = [&](int a, int b) {
-        const Point2 pa = icon_box(a), pb = icon_box(b);
-        int count = 0;
-        for (int dy = -ICON_HALF; dy < ICON_HALF; ++dy)
-            for (int dx = -ICON_HALF; dx < ICON_HALF; ++dx) {
-                const X11Session::Rgb& p = form[static_cast<std::size_t>((pa.y + dy) * SCREEN_WIDTH + pa.x + dx)];
-                const X11Session::Rgb& q = form[static_cast<std::size_t>((pb.y + dy) * SCREEN_WIDTH + pb.x + dx)];
-                count += p.r != q.r || p.g != q.g || p.b != q.b;
-            }
-        return count;
+        return boxes_differing(form, icon_box(a).x, icon_box(a).y, icon_box(b).x, icon_box(b).y, ICON_HALF);
     };
     EXPECT_EQ(icons_differ(clock, note), 0);
     EXPECT_EQ(icons_differ(clock, stubborn), 0);
@@ -194,13 +181,7 @@ TEST_F(FormsTaskTest, TitlesSortedEachWithItsIconAndTheShellAbsent) {
     // Five tasks: the sixth slot is unused, without the stop button a listed shell would give it.
     const int sixth = static_cast<int>(TITLES.size());
     const auto stops_differ = [&](int a, int b) {
-        Screen moved = form;
-        const Point2 pa = stop_box(a), pb = stop_box(b);
-        for (int dy = -STOP_HALF; dy < STOP_HALF; ++dy)
-            for (int dx = -STOP_HALF; dx < STOP_HALF; ++dx)
-                moved[static_cast<std::size_t>((pa.y + dy) * SCREEN_WIDTH + pa.x + dx)] =
-                    form[static_cast<std::size_t>((pb.y + dy) * SCREEN_WIDTH + pb.x + dx)];
-        return box_differing(form, moved, pa, STOP_HALF);
+        return boxes_differing(form, stop_box(a).x, stop_box(a).y, stop_box(b).x, stop_box(b).y, STOP_HALF);
     };
     EXPECT_EQ(stops_differ(3, 4), 0);
     EXPECT_GT(stops_differ(sixth, 4), 50);

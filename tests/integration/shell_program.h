@@ -196,6 +196,28 @@ protected:
             }
         return count;
     }
+    // The stylus on the shell, which first takes the focus back from the programs that took it.
+    void press(int x, int y) {
+        x_.focus(window_);
+        tap(x, y);
+    }
+    void press_and_settle(int x, int y) {
+        press(x, y);
+        settle();
+    }
+    // How many pixels differ between two square boxes of one screen, around a and around b.
+    static int boxes_differing(const Screen& screen, int ax, int ay, int bx, int by, int half) {
+        if (screen.empty())
+            return -1;
+        int count = 0;
+        for (int dy = -half; dy < half; ++dy)
+            for (int dx = -half; dx < half; ++dx) {
+                const X11Session::Rgb& p = screen[static_cast<std::size_t>((ay + dy) * SCREEN_WIDTH + ax + dx)];
+                const X11Session::Rgb& q = screen[static_cast<std::size_t>((by + dy) * SCREEN_WIDTH + bx + dx)];
+                count += p.r != q.r || p.g != q.g || p.b != q.b;
+            }
+        return count;
+    }
     unsigned long shell_window() {
         const unsigned long window = x_.wait_for_window(SHELL_CLASS, START_MS);
         EXPECT_NE(window, 0u);
