@@ -126,6 +126,7 @@ protected:
 // The default page holds twelve icons in three rows of four: new ones go to the fourth row.
 constexpr Cell FIRST_FREE{0, 3}, SECOND_FREE{1, 3}, THIRD_FREE{2, 3};
 constexpr Cell BROWSER{1, 2}, BATTERY{1, 1};
+constexpr int SAME_FACE = 200;
 
 TEST_F(FormsPickerTest, TwoTickedApplicationsBecomeTwoIconsKeptInThePages) {
     start_shell();
@@ -141,8 +142,9 @@ TEST_F(FormsPickerTest, TwoTickedApplicationsBecomeTwoIconsKeptInThePages) {
     EXPECT_GT(face_changed(before, after, FIRST_FREE), 2000);
     EXPECT_GT(face_changed(before, after, SECOND_FREE), 2000);
     EXPECT_EQ(face_changed(before, after, THIRD_FREE), 0);
-    // The browser's icon is the one the default page already shows.
-    EXPECT_EQ(faces_differing(after, FIRST_FREE, BROWSER), 0);
+    // The browser's icon is the one the default page already shows (up to the few pixels of the
+    // wallpaper that its face lets through); another icon differs in thousands.
+    EXPECT_LT(faces_differing(after, FIRST_FREE, BROWSER), SAME_FACE);
 
     const std::vector<LayoutRecord> records = layout_after_exit();
     ASSERT_EQ(records.size(), 14u);
@@ -173,7 +175,7 @@ TEST_F(FormsPickerTest, ThePowerAppletBecomesABatteryIcon) {
     pick({0});
     const Screen after = screen();
     EXPECT_GT(face_changed(before, after, FIRST_FREE), 2000);
-    EXPECT_EQ(faces_differing(after, FIRST_FREE, BATTERY), 0);
+    EXPECT_LT(faces_differing(after, FIRST_FREE, BATTERY), SAME_FACE);
     const std::vector<LayoutRecord> records = layout_after_exit();
     ASSERT_EQ(records.size(), 13u);
     EXPECT_EQ(records.back().kind, "battery");
