@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -220,6 +221,32 @@ protected:
         if (x_.wait_for_window(window_class, START_MS) != 0)
             started_.push_back(window_class);
         close_programs();
+        return line;
+    }
+    // The process of a launch record, or 0.
+    static int launched_pid(const std::string& line) {
+        const std::size_t first = line.find('\t');
+        return first == std::string::npos ? 0 : std::atoi(line.c_str() + first + 1);
+    }
+    // The message boxes (the control panel's applet windows among them) of one process.
+    std::vector<unsigned long> boxes_of(int pid) {
+        std::vector<unsigned long> boxes;
+        for (unsigned long window : x_.windows_of_class("Dialog"))
+            if (pid != 0 && x_.pid_of(window) == pid)
+                boxes.push_back(window);
+        return boxes;
+    }
+    // As next_launch, for a program that shows a message box rather than a window of its own:
+    // the box is closed and gone before this returns.
+    std::string next_boxed_launch(std::size_t seen) {
+        if (!wait_until([&] { return launches().size() > seen; }, START_MS))
+            return {};
+        const std::string line = launches()[seen];
+        const int pid = launched_pid(line);
+        wait_until([&] { return !boxes_of(pid).empty(); }, START_MS);
+        for (unsigned long box : boxes_of(pid))
+            x_.request_close(box);
+        wait_until([&] { return boxes_of(pid).empty(); }, START_MS);
         return line;
     }
     void close_programs() {
