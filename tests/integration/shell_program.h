@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,16 @@ protected:
         ASSERT_NE(window_, 0u);
         ASSERT_TRUE(wait_until([&] { return !screen().empty(); }, START_MS));
         settle();
+    }
+    // Asks the shell to close and waits for its end; false when it did not end in time.
+    bool stop_shell() {
+        for (unsigned long window : x_.windows_of_class(SHELL_CLASS))
+            x_.request_close(window);
+        return wait_for_end();
+    }
+    // Waits for the last start to end; false when it did not end in time.
+    bool wait_for_end() {
+        return runs_.empty() || runs_.back().wait_for(std::chrono::milliseconds(START_MS)) == std::future_status::ready;
     }
     // The next code of the lock queue, or -1 after the time-out.
     int next_code(int timeout_ms) {
