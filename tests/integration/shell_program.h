@@ -126,6 +126,19 @@ protected:
         ASSERT_TRUE(wait_until([&] { return !screen().empty(); }, START_MS));
         settle();
     }
+    // Starts the shell with "run" and waits until its first frame is on the screen: the window
+    // is mapped at the phone's size, all of one color, before the shell has laid out its forms,
+    // and a tap that comes then finds no icon.
+    void start_home() {
+        start_shell();
+        ASSERT_TRUE(wait_until([&] { return drawn(screen()); }, START_MS)) << "the shell drew nothing";
+        settle();
+    }
+    static bool drawn(const Screen& pixels) {
+        return std::any_of(pixels.begin(), pixels.end(), [&](const X11Session::Rgb& p) {
+            return p.r != pixels[0].r || p.g != pixels[0].g || p.b != pixels[0].b;
+        });
+    }
     // Asks the shell to close and waits for its end; false when it did not end in time.
     bool stop_shell() {
         for (unsigned long window : x_.windows_of_class(SHELL_CLASS))
