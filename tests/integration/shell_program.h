@@ -238,14 +238,20 @@ protected:
     // Waits for the launch record after the first `seen`, then closes the program's window,
     // which the phone's programs put over the shell, classed by the program's base name.
     std::string next_launch(std::size_t seen) {
-        if (!wait_until([&] { return launches().size() > seen; }, START_MS))
+        const std::string line = launch_after(seen);
+        if (line.empty())
             return {};
-        const std::string line = launches()[seen];
         const std::string window_class = launched_program(line);
         if (x_.wait_for_window(window_class, START_MS) != 0)
             started_.push_back(window_class);
         close_programs();
         return line;
+    }
+    // The launch record after the first `seen`, once it is there; empty after the time-out.
+    std::string launch_after(std::size_t seen) {
+        if (!wait_until([&] { return launches().size() > seen; }, START_MS))
+            return {};
+        return launches()[seen];
     }
     // The process of a launch record, or 0.
     static int launched_pid(const std::string& line) {
@@ -263,9 +269,9 @@ protected:
     // As next_launch, for a program that shows a message box rather than a window of its own:
     // the box is closed and gone before this returns.
     std::string next_boxed_launch(std::size_t seen) {
-        if (!wait_until([&] { return launches().size() > seen; }, START_MS))
+        const std::string line = launch_after(seen);
+        if (line.empty())
             return {};
-        const std::string line = launches()[seen];
         const int pid = launched_pid(line);
         wait_until([&] { return !boxes_of(pid).empty(); }, START_MS);
         for (unsigned long box : boxes_of(pid))
