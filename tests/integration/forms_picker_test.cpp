@@ -114,9 +114,7 @@ protected:
     }
     // Ends the shell as its window manager would, then reads the layout file it left.
     std::vector<LayoutRecord> layout_after_exit() {
-        for (unsigned long window : x_.windows_of_class(SHELL_CLASS))
-            x_.request_close(window);
-        EXPECT_EQ(runs_.front().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_TRUE(stop_shell());
         std::vector<LayoutRecord> records;
         EXPECT_TRUE(LayoutReader(device_.read_file(u"\\Program Files\\Brisavel\\pages.db")).read(records));
         return records;
