@@ -31,6 +31,7 @@ const char* const USAGE =
     "  glide X Y [MS]      move the pointer there in small steps over MS (default 300)\n"
     "  release             lift the button\n"
     "  tap X Y [HOLD_MS]   press, hold (default 60 ms), release\n"
+    "  key NAME            press and release a key by its X name (Return, Escape, Left...)\n"
     "  wait MS             do nothing for a while\n"
     "  settle [MS]         wait until two reads a frame apart agree (default 10000 ms)\n"
     "  grab FILE [MS]      settle, then write the area as a PNG file\n";
@@ -72,7 +73,7 @@ private:
         }
         if (static_cast<int>(arguments.size()) < s.required)
             return usage("'" + word + "' needs " + std::to_string(s.required) + " argument(s)");
-        const bool named = word == "window" || word == "grab";
+        const bool named = word == "window" || word == "grab" || word == "key";
         for (std::size_t i = named ? 1 : 0; i < arguments.size(); ++i)
             if (!is_number(arguments[i]))
                 return usage("'" + word + "' takes whole numbers, not '" + arguments[i] + "'");
@@ -91,6 +92,7 @@ private:
         {"release", {0, 0, [this](const auto&) { return release(); }}},
         {"tap",
          {2, 1, [this](const auto& a) { return tap(number(a[0]), number(a[1]), a.size() > 2 ? number(a[2]) : 60); }}},
+        {"key", {1, 0, [this](const auto& a) { return key(a[0]); }}},
         {"wait",
          {1, 0,
           [](const auto& a) {
@@ -164,6 +166,11 @@ private:
         press(x, y);
         sleep_ms(hold_ms);
         return release();
+    }
+    int key(const std::string& name) {
+        if (!screen_.key(name))
+            return failed("no key named '" + name + "'");
+        return EXIT_OK;
     }
     int settle(int timeout_ms) {
         std::vector<std::uint8_t> pixels;

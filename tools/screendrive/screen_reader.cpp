@@ -4,14 +4,20 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <map>
+#include <string_view>
 #include <thread>
 
 namespace {
 
-// The shell draws a frame every 40 ms; reads further apart than that see the next one.
-constexpr int FRAME_GAP_MS = 120;
+// The shell draws a frame every 40 ms. A screen is still when it stays the same for a few
+// frames; it loops (icons that wobble) when for longer than a few turns of the loop no frame
+// shows that was not seen before.
+constexpr int SAMPLE_MS = 10;
+constexpr int STILL_MS = 120;
+constexpr int LOOP_MS = 1000;
 
 Display* as_display(void* display) { return static_cast<Display*>(display); }
 
@@ -24,6 +30,31 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
         ++shift;
     const unsigned long max = mask >> shift;
     return static_cast<std::uint8_t>((((pixel & mask) >> shift) * 255 + max / 2) / max);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A frame read back, and when it was first and last seen.
+struct Sighting {
+    std::vector<std::uint8_t> pixels;
+    Clock::time_point first;
+    Clock::time_point last;
+};
+
+std::size_t hash_of(const std::vector<std::uint8_t>& pixels) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
+}
+
+// Whether every frame seen lately was seen before too.
+bool only_old_frames(const std::map<std::size_t, Sighting>& seen, Clock::time_point since) {
+    return std::all_of(seen.begin(), seen.end(), [&](const auto& item) { return item.second.first < since; });
+}
+
+// The frames of a loop in an order of their own, so that each run grabs the same one.
+const std::vector<std::uint8_t>& smallest(const std::map<std::size_t, Sighting>& seen) {
+    const auto least = std::min_element(seen.begin(), seen.end(),
+                                        [](const auto& a, const auto& b) { return a.second.pixels < b.second.pixels; });
+    return least->second.pixels;
 }
 
 // Windows that go away while the tree is walked are no failure.
@@ -69,17 +100,37 @@ std::vector<std::uint8_t> ScreenReader::read(int width, int height) {
 }
 
 bool ScreenReader::settle(int width, int height, int timeout_ms, std::vector<std::uint8_t>& pixels) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    pixels = read(width, height);
-    while (std::chrono::steady_clock::now() < end) {
-        sleep_ms(FRAME_GAP_MS);
-        std::vector<std::uint8_t> next = read(width, height);
-        const bool same = !next.empty() && next == pixels;
-        pixels = std::move(next);
-        if (same)
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(timeout_ms);
+    std::map<std::size_t, Sighting> seen;  // the frames of the last loop's length, by their hash
+    std::size_t current = 0;
+    auto still_since = start;
+    for (;;) {
+        std::vector<std::uint8_t> frame = read(width, height);
+        if (frame.empty()) {
+            pixels.clear();
+            return false;
+        }
+        const auto now = Clock::now();
+        const std::size_t key = hash_of(frame);
+        if (seen.empty() || key != current)
+            still_since = now;
+        current = key;
+        auto [entry, added] = seen.try_emplace(key, Sighting{std::move(frame), now, now});
+        entry->second.last = now;
+        const auto loop_start = now - std::chrono::milliseconds(LOOP_MS);
+        std::erase_if(seen, [&](const auto& item) { return item.second.last < loop_start; });
+        const bool still = now - still_since >= std::chrono::milliseconds(STILL_MS);
+        if (still || (loop_start > start && only_old_frames(seen, loop_start))) {
+            pixels = still ? entry->second.pixels : smallest(seen);
             return true;
+        }
+        if (now >= end) {
+            pixels = entry->second.pixels;
+            return false;
+        }
+        sleep_ms(SAMPLE_MS);
     }
-    return false;
 }
 
 void ScreenReader::move(int x, int y) {
@@ -92,6 +143,18 @@ void ScreenReader::button(bool down) {
     Display* d = as_display(display_);
     XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
     XSync(d, False);
+}
+
+bool ScreenReader::key(const std::string& name) {
+    Display* d = as_display(display_);
+    const KeySym symbol = XStringToKeysym(name.c_str());
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(d, symbol);
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+    return true;
 }
 
 bool ScreenReader::has_window(const std::string& class_name) {

@@ -18,11 +18,15 @@ public:
 
     // The area's pixels as RGB bytes; empty when the area does not fit the root.
     std::vector<std::uint8_t> read(int width, int height);
-    // Waits until two reads a frame apart agree; false (with the last read kept) on time-out.
+    // Waits until the screen is still (two reads a few frames apart agree) or loops (wobbling
+    // icons: only frames seen before, for a while; the first of them in pixel order is kept).
+    // False, with the last read kept, on time-out.
     bool settle(int width, int height, int timeout_ms, std::vector<std::uint8_t>& pixels);
 
     void move(int x, int y);
     void button(bool down);
+    // Presses and releases the key of an X key name; false for a name the keyboard lacks.
+    bool key(const std::string& name);
     // Whether a mapped top-level window of the class exists.
     bool has_window(const std::string& class_name);
 
