@@ -13,11 +13,12 @@
 namespace {
 
 // The shell draws a frame every 40 ms. A screen is still when it stays the same for a few
-// frames; it loops (icons that wobble) when for longer than a few turns of the loop no frame
-// shows that was not seen before.
+// frames. It loops (icons that wobble) when for a while no frame shows that was not seen before;
+// a slow build may skip some of the loop's frames for a while, so frames are remembered longer.
 constexpr int SAMPLE_MS = 10;
 constexpr int STILL_MS = 120;
 constexpr int LOOP_MS = 1000;
+constexpr int REMEMBER_MS = 5000;
 
 Display* as_display(void* display) { return static_cast<Display*>(display); }
 
@@ -34,27 +35,38 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 using Clock = std::chrono::steady_clock;
 
-// A frame read back, and when it was first and last seen.
+// A frame read back: its pixels while it is recent, and when it was first and last seen.
 struct Sighting {
     std::vector<std::uint8_t> pixels;
     Clock::time_point first;
     Clock::time_point last;
 };
+using Sightings = std::map<std::size_t, Sighting>;  // by the hash of the pixels
 
 std::size_t hash_of(const std::vector<std::uint8_t>& pixels) {
     return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
 }
 
-// Whether every frame seen lately was seen before too.
-bool only_old_frames(const std::map<std::size_t, Sighting>& seen, Clock::time_point since) {
-    return std::all_of(seen.begin(), seen.end(), [&](const auto& item) { return item.second.first < since; });
+// Whether every frame seen since then had been seen before.
+bool only_old_frames(const Sightings& seen, Clock::time_point since) {
+    return std::all_of(seen.begin(), seen.end(),
+                       [&](const auto& item) { return item.second.last < since || item.second.first < since; });
 }
 
-// The frames of a loop in an order of their own, so that each run grabs the same one.
-const std::vector<std::uint8_t>& smallest(const std::map<std::size_t, Sighting>& seen) {
-    const auto least = std::min_element(seen.begin(), seen.end(),
-                                        [](const auto& a, const auto& b) { return a.second.pixels < b.second.pixels; });
-    return least->second.pixels;
+// Of the loop's frames seen since then, the one of the smallest hash: each run grabs the same.
+const std::vector<std::uint8_t>& first_of_loop(const Sightings& seen, Clock::time_point since) {
+    const auto found =
+        std::find_if(seen.begin(), seen.end(), [&](const auto& item) { return item.second.last >= since; });
+    return found->second.pixels;
+}
+
+// Forgets the frames not seen for long, and the pixels of those not seen lately.
+void forget_old(Sightings& seen, Clock::time_point now) {
+    std::erase_if(seen,
+                  [&](const auto& item) { return now - item.second.last > std::chrono::milliseconds(REMEMBER_MS); });
+    for (auto& [key, sighting] : seen)
+        if (now - sighting.last > std::chrono::milliseconds(LOOP_MS))
+            sighting.pixels = {};
 }
 
 // Windows that go away while the tree is walked are no failure.
@@ -102,7 +114,7 @@ std::vector<std::uint8_t> ScreenReader::read(int width, int height) {
 bool ScreenReader::settle(int width, int height, int timeout_ms, std::vector<std::uint8_t>& pixels) {
     const auto start = Clock::now();
     const auto end = start + std::chrono::milliseconds(timeout_ms);
-    std::map<std::size_t, Sighting> seen;  // the frames of the last loop's length, by their hash
+    Sightings seen;
     std::size_t current = 0;
     auto still_since = start;
     for (;;) {
@@ -116,17 +128,19 @@ bool ScreenReader::settle(int width, int height, int timeout_ms, std::vector<std
         if (seen.empty() || key != current)
             still_since = now;
         current = key;
-        auto [entry, added] = seen.try_emplace(key, Sighting{std::move(frame), now, now});
-        entry->second.last = now;
+        Sighting& sighting = seen.try_emplace(key, Sighting{{}, now, now}).first->second;
+        sighting.last = now;
+        if (sighting.pixels.empty())
+            sighting.pixels = std::move(frame);
+        forget_old(seen, now);
         const auto loop_start = now - std::chrono::milliseconds(LOOP_MS);
-        std::erase_if(seen, [&](const auto& item) { return item.second.last < loop_start; });
         const bool still = now - still_since >= std::chrono::milliseconds(STILL_MS);
         if (still || (loop_start > start && only_old_frames(seen, loop_start))) {
-            pixels = still ? entry->second.pixels : smallest(seen);
+            pixels = still ? sighting.pixels : first_of_loop(seen, loop_start);
             return true;
         }
         if (now >= end) {
-            pixels = entry->second.pixels;
+            pixels = sighting.pixels;
             return false;
         }
         sleep_ms(SAMPLE_MS);

@@ -19,7 +19,7 @@ public:
     // The area's pixels as RGB bytes; empty when the area does not fit the root.
     std::vector<std::uint8_t> read(int width, int height);
     // Waits until the screen is still (two reads a few frames apart agree) or loops (wobbling
-    // icons: only frames seen before, for a while; the first of them in pixel order is kept).
+    // icons: only frames seen before, for a while; the same one of them is kept each run).
     // False, with the last read kept, on time-out.
     bool settle(int width, int height, int timeout_ms, std::vector<std::uint8_t>& pixels);
 
