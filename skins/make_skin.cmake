@@ -53,6 +53,38 @@ function(recolor text_var rgb)
   set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
+# rsvg-convert TARGET.svg into TARGET.png, or the build stops.
+function(render target name)
+  execute_process(COMMAND "${RSVG}" "${target}.svg" -o "${target}.png" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "rsvg-convert could not render ${name}.svg")
+  endif()
+endfunction()
+
+# The keyed copy that skinc makes of a PNG has hard edges. For smooth ones a picture is drawn
+# through a mask: NAME_mask is NAME's coverage as grey (white where opaque), NAME_aa its colors
+# with the coverage taken away, so that no edge pixel turns into the transparent key.
+function(render_edges base name text)
+  if(NOT text MATCHES "<svg[^>]* width=\"([0-9]+)\" height=\"([0-9]+)\"")
+    message(FATAL_ERROR "${name}.svg does not give its width and height in whole pixels")
+  endif()
+  set(size "width=\"${CMAKE_MATCH_1}\" height=\"${CMAKE_MATCH_2}\"")
+  get_filename_component(png "${base}.png" NAME)
+  foreach(kind mask aa)
+    if(kind STREQUAL "mask")
+      set(matrix "0 0 0 1 0  0 0 0 1 0  0 0 0 1 0  0 0 0 0 1")
+    else()
+      set(matrix "1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 0 1")
+    endif()
+    file(WRITE "${base}_${kind}.svg"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ${size}>"
+         "<filter id=\"f\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color-interpolation-filters=\"sRGB\">"
+         "<feColorMatrix type=\"matrix\" values=\"${matrix}\"/></filter>"
+         "<image xlink:href=\"${png}\" ${size} filter=\"url(#f)\"/></svg>\n")
+    render("${base}_${kind}" "${name}")
+  endforeach()
+endfunction()
+
 file(GLOB svgs "${ART}/*.svg")
 foreach(svg ${svgs})
   get_filename_component(name "${svg}" NAME_WE)
@@ -63,17 +95,14 @@ foreach(svg ${svgs})
     recolor(text OFF)
   endif()
   file(WRITE "${WORK}/${PREFIX}${name}.svg" "${text}")
-  execute_process(COMMAND "${RSVG}" "${WORK}/${PREFIX}${name}.svg" -o "${WORK}/${PREFIX}${name}.png"
-                  RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "rsvg-convert could not render ${name}.svg")
-  endif()
+  render("${WORK}/${PREFIX}${name}" "${name}")
+  render_edges("${WORK}/${PREFIX}${name}" "${name}" "${text}")
 endforeach()
 
 file(READ "${SOURCE}" text)
 if(PREFIX)
-  # Picture names: "file: NAME" and the whole-picture form "src: NAME".
-  string(REGEX REPLACE "(file|src): ([a-z0-9_]+)" "\\1: ${PREFIX}\\2" text "${text}")
+  # Picture names: "file: NAME" and the whole-picture forms "src: NAME" and "mask: NAME".
+  string(REGEX REPLACE "(file|src|mask): ([a-z0-9_]+)" "\\1: ${PREFIX}\\2" text "${text}")
 endif()
 recolor(text ON)
 get_filename_component(skin_name "${OUT}" NAME_WE)

@@ -85,7 +85,10 @@ void GameBase::destroy_display() {
 }
 
 void GameBase::set_fullscreen(std::int32_t orientation) {
-    if (display_params_.orientation == orientation && !windowed_)
+    // A screen that changed size in the same orientation still needs a back buffer of its size.
+    const bool display_fits =
+        display_params_.width == screen_.screen_width && display_params_.height == screen_.screen_height;
+    if (display_params_.orientation == orientation && !windowed_ && display_fits)
         return;
     display_params_.orientation = orientation;
     windowed_ = false;

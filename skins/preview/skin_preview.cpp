@@ -2,8 +2,8 @@
 // headless, laid out as on the 480 x 640 device at 192 dpi, into OUT-home.ppm, OUT-lock.ppm and
 // OUT-rows.ppm, with sample texts in place of the phone's state. SKIN and LANGUAGE are base
 // names under the device's "\Program Files\Brisavel" (the device of ORVANE_DEVICE_ROOT). The
-// shell's own element types ("icon_page", "icon", "vlist") are drawn as plain nodes: program
-// icons and list scrolling are the shell's.
+// shell's own element types ("icon_page", "icon") are drawn as plain nodes: program icons are the
+// shell's.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     }
     set_standard_creators();
     register_standard_types();
-    for (const char16_t* type : {u"vlist", u"icon_page", u"icon"})
+    for (const char16_t* type : {u"icon_page", u"icon"})
         register_type(type, creator_of<Element>());
     Properties skin;
     if (!skin.load(FOLDER + from_utf8(argv[2]) + u".lng") ||

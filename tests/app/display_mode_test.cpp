@@ -203,6 +203,22 @@ TEST_F(DisplayModes, ARotationIsToldOnceAndLaysTheWindowOut) {
     EXPECT_EQ(host().measured_screen().screen_width, 480);
 }
 
+TEST_F(DisplayModes, AScreenOfAnotherSizeGetsABackBufferOfItsSizeInTheSameOrientation) {
+    start_up();
+    ASSERT_TRUE(registry_set_dword(DEVICE_KEY, u"ScreenWidth", 640));
+    ASSERT_TRUE(registry_set_dword(DEVICE_KEY, u"ScreenHeight", 480));
+    send(WM_SETTINGCHANGE, SETTINGCHANGE_RESET);
+    app_->set_fullscreen(0);
+    ASSERT_NE(host().current_display(), nullptr);
+    EXPECT_EQ(host().current_display()->back_buffer()->width, 640);
+    EXPECT_EQ(host().current_display()->back_buffer()->height, 480);
+    const Display* remade = host().current_display();
+    app_->set_fullscreen(0);  // the size matches now: the display stays
+    EXPECT_EQ(host().current_display(), remade);
+    ASSERT_TRUE(registry_set_dword(DEVICE_KEY, u"ScreenWidth", 480));
+    ASSERT_TRUE(registry_set_dword(DEVICE_KEY, u"ScreenHeight", 640));
+}
+
 TEST_F(DisplayModes, WindowedClientAreaLeavesRoomForTheTaskBar) {
     const ScreenParams client = app_->client_rect();
     EXPECT_EQ(client.screen_width, 480);
