@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "platform/shortcut_file.h"
 
 namespace {
 
@@ -43,12 +44,17 @@ void create_folders(const std::u16string& folder) {
     }
 }
 
+bool has_extension(const std::u16string& file, const std::u16string& extension) {
+    const std::u16string name = fold_case(file);
+    return name.size() > extension.size() &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
+
 bool is_program(const std::u16string& file, const std::string& host) {
     struct stat info {};
     if (stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    const std::u16string name = fold_case(file);
-    return access(host.c_str(), X_OK) == 0 || (name.size() > 4 && name.compare(name.size() - 4, 4, u".exe") == 0);
+    return access(host.c_str(), X_OK) == 0 || has_extension(file, u".exe");
 }
 
 // The default value (a REG_SZ) of a key under HKEY_CLASSES_ROOT, or empty.
@@ -105,6 +111,18 @@ bool association(const std::u16string& file, std::u16string& program, std::u16st
     else
         line.replace(placeholder, 2, file);
     return !program.empty();
+}
+
+// A bare program name ("iexplore.exe") is one of the phone's own, in \Windows.
+std::u16string in_windows(const std::u16string& file) {
+    if (file.empty() || file.find_first_of(u"\\/") != std::u16string::npos)
+        return file;
+    return u"\\Windows\\" + file;
+}
+
+bool exists(const std::u16string& file) {
+    const std::string host = file.empty() ? std::string() : device_to_host_path(file);
+    return !host.empty() && access(host.c_str(), F_OK) == 0;
 }
 
 BOOL refuse(SHELLEXECUTEINFOW* info, DWORD error, std::uintptr_t answer) {
@@ -166,15 +184,20 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     info->hProcess = 0;
     if (info->lpVerb && *info->lpVerb && fold_case(info->lpVerb) != u"open")
         return refuse(info, ERROR_NO_ASSOCIATION, NO_ASSOCIATION);
-    std::u16string file = info->lpFile;
-    // A bare program name ("iexplore.exe") is one of the phone's own, in \Windows.
-    if (file.find_first_of(u"\\/") == std::u16string::npos)
-        file = u"\\Windows\\" + file;
-    const std::string host = device_to_host_path(file);
-    if (host.empty() || access(host.c_str(), F_OK) != 0)
-        return refuse(info, ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND);
-    std::u16string program = file;
+    std::u16string file = in_windows(info->lpFile);
     std::u16string line = info->lpParameters ? info->lpParameters : u"";
+    if (!exists(file))
+        return refuse(info, ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND);
+    // A shortcut opens what its command names, with the command's arguments before the caller's.
+    if (has_extension(file, u".lnk")) {
+        std::u16string arguments;
+        file = shortcut_text_command(read_shortcut_file(file), registry_registered_command, arguments);
+        line = arguments.empty() || line.empty() ? arguments + line : arguments + u" " + line;
+        if (!exists(file))
+            return refuse(info, ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND);
+    }
+    const std::string host = device_to_host_path(file);
+    std::u16string program = file;
     if (!is_program(file, host) && !association(file, program, line))
         return refuse(info, ERROR_NO_ASSOCIATION, NO_ASSOCIATION);
     PROCESS_INFORMATION process{};

@@ -9,6 +9,35 @@ namespace {
 
 bool is_token_end(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n'; }
 
+// Where the leading token of a command ends: past its closing quote, or at its first blank.
+std::size_t token_end(const std::u16string& command) {
+    if (!command.empty() && command[0] == u'"') {
+        const std::size_t close = command.find(u'"', 1);
+        return close == std::u16string::npos ? command.size() : close + 1;
+    }
+    std::size_t end = 0;
+    while (end < command.size() && !is_token_end(command[end]))
+        ++end;
+    return end;
+}
+
+// What follows the leading token, without white space around it.
+std::u16string token_arguments(const std::u16string& command) {
+    std::size_t first = token_end(command);
+    std::size_t last = command.size();
+    while (first < last && is_token_end(command[first]))
+        ++first;
+    while (last > first && is_token_end(command[last - 1]))
+        --last;
+    return command.substr(first, last - first);
+}
+
+std::u16string joined(const std::u16string& first, const std::u16string& second) {
+    if (first.empty() || second.empty())
+        return first + second;
+    return first + u" " + second;
+}
+
 }  // namespace
 
 bool registry_registered_command(const std::u16string& name, std::u16string& command) {
@@ -44,10 +73,7 @@ std::u16string shortcut_token(const std::u16string& command) {
         const std::size_t close = command.find(u'"', 1);
         return close == std::u16string::npos ? command : command.substr(1, close - 1);
     }
-    std::size_t end = 0;
-    while (end < command.size() && !is_token_end(command[end]))
-        ++end;
-    return command.substr(0, end);
+    return command.substr(0, token_end(command));
 }
 
 std::u16string shortcut_name_part(const std::u16string& token) { return token.substr(0, token.find(u'?')); }
@@ -77,19 +103,30 @@ std::u16string read_shortcut_file(const std::u16string& device_path) {
     return text;
 }
 
-std::u16string shortcut_text_target(const std::u16string& text, const RegisteredCommandLookup& lookup) {
+std::u16string shortcut_text_command(const std::u16string& text, const RegisteredCommandLookup& lookup,
+                                     std::u16string& arguments) {
+    arguments.clear();
     std::u16string command;
     if (!shortcut_command_text(text, command))
         return {};
     std::u16string token = shortcut_token(command);
+    arguments = token_arguments(command);
     for (int depth = 0; !token.empty() && token[0] == u':'; ++depth) {
-        if (depth == SHORTCUT_NAME_DEPTH || !lookup(shortcut_name_part(token), command))
+        if (depth == SHORTCUT_NAME_DEPTH || !lookup(shortcut_name_part(token), command)) {
+            arguments.clear();
             return {};
+        }
         token = shortcut_token(command);
+        arguments = joined(token_arguments(command), arguments);
     }
     if (!token.empty() && token[0] != u'\\')
         token = u"\\Windows\\" + token;
     return token;
+}
+
+std::u16string shortcut_text_target(const std::u16string& text, const RegisteredCommandLookup& lookup) {
+    std::u16string arguments;
+    return shortcut_text_command(text, lookup, arguments);
 }
 
 std::u16string shortcut_file_target(const std::u16string& device_path) {

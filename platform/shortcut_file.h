@@ -27,6 +27,11 @@ using RegisteredCommandLookup = std::function<bool(const std::u16string& name, s
 // The program a shortcut's text starts, as written (not lower-cased), with "\Windows\" before a
 // bare name; empty without '#', for an unregistered name or past SHORTCUT_NAME_DEPTH names.
 std::u16string shortcut_text_target(const std::u16string& text, const RegisteredCommandLookup& lookup);
+// shortcut_text_target, with the arguments the program gets into arguments: what follows the
+// program in the command that names it, then what followed each colon name in the commands
+// before it, joined by single blanks and without surrounding white space.
+std::u16string shortcut_text_command(const std::u16string& text, const RegisteredCommandLookup& lookup,
+                                     std::u16string& arguments);
 // The registered command of a name in the device registry.
 bool registry_registered_command(const std::u16string& name, std::u16string& command);
 // A shortcut file's text: UTF-16LE after FF FE, else one character per byte; empty when the file

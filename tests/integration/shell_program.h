@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -124,6 +126,29 @@ protected:
         ASSERT_TRUE(wait_until([&] { return !screen().empty(); }, START_MS));
         settle();
     }
+    // Starts the shell with "run" and waits until its first frame is on the screen: the window
+    // is mapped at the phone's size, all of one color, before the shell has laid out its forms,
+    // and a tap that comes then finds no icon.
+    void start_home() {
+        start_shell();
+        ASSERT_TRUE(wait_until([&] { return drawn(screen()); }, START_MS)) << "the shell drew nothing";
+        settle();
+    }
+    static bool drawn(const Screen& pixels) {
+        return std::any_of(pixels.begin(), pixels.end(), [&](const X11Session::Rgb& p) {
+            return p.r != pixels[0].r || p.g != pixels[0].g || p.b != pixels[0].b;
+        });
+    }
+    // Asks the shell to close and waits for its end; false when it did not end in time.
+    bool stop_shell() {
+        for (unsigned long window : x_.windows_of_class(SHELL_CLASS))
+            x_.request_close(window);
+        return wait_for_end();
+    }
+    // Waits for the last start to end; false when it did not end in time.
+    bool wait_for_end() {
+        return runs_.empty() || runs_.back().wait_for(std::chrono::milliseconds(START_MS)) == std::future_status::ready;
+    }
     // The next code of the lock queue, or -1 after the time-out.
     int next_code(int timeout_ms) {
         BYTE buffer[LOCK_QUEUE_MAX_MESSAGE_BYTES] = {};
@@ -213,13 +238,45 @@ protected:
     // Waits for the launch record after the first `seen`, then closes the program's window,
     // which the phone's programs put over the shell, classed by the program's base name.
     std::string next_launch(std::size_t seen) {
-        if (!wait_until([&] { return launches().size() > seen; }, START_MS))
+        const std::string line = launch_after(seen);
+        if (line.empty())
             return {};
-        const std::string line = launches()[seen];
         const std::string window_class = launched_program(line);
         if (x_.wait_for_window(window_class, START_MS) != 0)
             started_.push_back(window_class);
         close_programs();
+        return line;
+    }
+    // The launch record after the first `seen`, once it is there; empty after the time-out.
+    std::string launch_after(std::size_t seen) {
+        if (!wait_until([&] { return launches().size() > seen; }, START_MS))
+            return {};
+        return launches()[seen];
+    }
+    // The process of a launch record, or 0.
+    static int launched_pid(const std::string& line) {
+        const std::size_t first = line.find('\t');
+        return first == std::string::npos ? 0 : std::atoi(line.c_str() + first + 1);
+    }
+    // The message boxes (the control panel's applet windows among them) of one process.
+    std::vector<unsigned long> boxes_of(int pid) {
+        std::vector<unsigned long> boxes;
+        for (unsigned long window : x_.windows_of_class("Dialog"))
+            if (pid != 0 && x_.pid_of(window) == pid)
+                boxes.push_back(window);
+        return boxes;
+    }
+    // As next_launch, for a program that shows a message box rather than a window of its own:
+    // the box is closed and gone before this returns.
+    std::string next_boxed_launch(std::size_t seen) {
+        const std::string line = launch_after(seen);
+        if (line.empty())
+            return {};
+        const int pid = launched_pid(line);
+        wait_until([&] { return !boxes_of(pid).empty(); }, START_MS);
+        for (unsigned long box : boxes_of(pid))
+            x_.request_close(box);
+        wait_until([&] { return boxes_of(pid).empty(); }, START_MS);
         return line;
     }
     void close_programs() {

@@ -6,6 +6,7 @@
 
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "platform/shortcut_file.h"
 #include "tests/platform/child_process.h"
 #include "tests/support/temp_device.h"
 
@@ -104,6 +105,52 @@ TEST(ShellExecute, OpensADocumentWithItsRegisteredProgram) {
         WaitForSingleObject(info.hProcess, 20000);
         CloseHandle(info.hProcess);
         EXPECT_EQ(device.read_file(u"\\Temp\\args.txt"), "2\nargs \\My Documents\\note.args\n" + device.root() + "\n");
+    }
+}
+
+// A shortcut starts the program its command names, through registered colon names, with the
+// command's arguments and then the caller's parameters.
+TEST(ShellExecute, OpensWhatAShortcutNames) {
+    struct Case {
+        const char* name;
+        std::string shortcut;
+        const char16_t* parameters;
+        std::string line;  // the program's command line; empty: nothing starts
+    } cases[] = {
+        {"path with arguments", "22#\\Windows\\platform_child.exe args one\r\n", u"", "args one"},
+        {"bare name and the caller's parameters", "10#platform_child.exe args", u"\\windows\\x.exe",
+         "args \\windows\\x.exe"},
+        {"quoted path", "51#\"\\Windows\\platform_child.exe\" args -service SMS", nullptr, "args -service SMS"},
+        {"registered name", "11#:CHILD", u"p", "args two p"},
+        {"registered name with its own arguments", "11#:CHILD?x extra", u"", "args two extra"},
+        {"unregistered name", "11#:NOBODY", u"", ""},
+        {"missing program", "22#\\Windows\\missing.exe args", u"", ""},
+        {"no command", "platform_child.exe args", u"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDevice device;
+        install_child(device);
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(RAI_KEY) + u":CHILD").c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::u16string command = u"platform_child.exe args two";
+        RegSetValueExW(key, u"1", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>((command.size() + 1) * 2));
+        RegCloseKey(key);
+        ASSERT_TRUE(device.write_file(u"\\Windows\\Start Menu\\Programs\\Child.LNK", c.shortcut));
+        SHELLEXECUTEINFOW info = open_info(u"\\windows\\start menu\\programs\\child.lnk", c.parameters);
+        if (c.line.empty()) {
+            EXPECT_FALSE(ShellExecuteExW(&info));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            EXPECT_LE(info.hInstApp, 32u);
+            continue;
+        }
+        ASSERT_TRUE(ShellExecuteExW(&info));
+        EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+        CloseHandle(info.hProcess);
+        EXPECT_EQ(device.read_file(u"\\Temp\\args.txt"), "2\n" + c.line + "\n" + device.root() + "\n");
     }
 }
 
