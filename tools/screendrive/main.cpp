@@ -26,6 +26,7 @@ const char* const USAGE =
     "usage: screendrive STEP...\n"
     "  area W H            read and grab the area W x H at the top left (default: the whole screen)\n"
     "  window CLASS [MS]   wait for a mapped top-level window of the class\n"
+    "  drawn [MS]          wait until the area shows more than one color (a window is mapped black)\n"
     "  press X Y           move the pointer there and press the button\n"
     "  move X Y            move the pointer at once\n"
     "  glide X Y [MS]      move the pointer there in small steps over MS (default 300)\n"
@@ -84,6 +85,7 @@ private:
         {"area", {2, 0, [this](const auto& a) { return area(number(a[0]), number(a[1])); }}},
         {"window",
          {1, 1, [this](const auto& a) { return window(a[0], a.size() > 1 ? number(a[1]) : DEFAULT_WAIT_MS); }}},
+        {"drawn", {0, 1, [this](const auto& a) { return drawn(a.empty() ? DEFAULT_WAIT_MS : number(a[0])); }}},
         {"press", {2, 0, [this](const auto& a) { return press(number(a[0]), number(a[1])); }}},
         {"move", {2, 0, [this](const auto& a) { return move(number(a[0]), number(a[1])); }}},
         {"glide",
@@ -137,6 +139,16 @@ private:
             sleep_ms(50);
         }
         return failed("no window of class '" + class_name + "' within " + std::to_string(timeout_ms) + " ms");
+    }
+    int drawn(int timeout_ms) {
+        for (int waited = 0; waited <= timeout_ms; waited += 50) {
+            const std::vector<std::uint8_t> pixels = screen_.read(width_, height_);
+            for (std::size_t i = 3; i < pixels.size(); i += 3)
+                if (!std::equal(pixels.begin(), pixels.begin() + 3, pixels.begin() + static_cast<long>(i)))
+                    return EXIT_OK;
+            sleep_ms(50);
+        }
+        return failed("the screen stayed one color for " + std::to_string(timeout_ms) + " ms");
     }
     int move(int x, int y) {
         screen_.move(x, y);
