@@ -118,19 +118,13 @@ protected:
         }));
         return runs_.back();
     }
-    // Starts the shell with "run" and waits for its window and its first frame.
+    // Starts the shell with "run" and waits until its first frame is on the screen: the window
+    // is mapped at the phone's size, all of one color, before the shell has laid out its forms,
+    // and a tap that comes then finds no icon.
     void start_shell() {
         start("run");
         window_ = shell_window();
         ASSERT_NE(window_, 0u);
-        ASSERT_TRUE(wait_until([&] { return !screen().empty(); }, START_MS));
-        settle();
-    }
-    // Starts the shell with "run" and waits until its first frame is on the screen: the window
-    // is mapped at the phone's size, all of one color, before the shell has laid out its forms,
-    // and a tap that comes then finds no icon.
-    void start_home() {
-        start_shell();
         ASSERT_TRUE(wait_until([&] { return drawn(screen()); }, START_MS)) << "the shell drew nothing";
         settle();
     }

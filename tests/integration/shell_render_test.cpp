@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(ShellRenderTest, WindowShowsTheHeadlessRenderOfTheHomeForm) {
-    start_home();
+    start_shell();
     const Screen shown = screen();
     ASSERT_FALSE(shown.empty());
     // The page layout the shell wrote is the one the render reads.

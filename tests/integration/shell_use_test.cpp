@@ -156,7 +156,7 @@ protected:
 };
 
 TEST_F(ShellUseTest, TapsOnIconsStartTheirPrograms) {
-    start_home();
+    start_shell();
     struct Case {
         const char* icon;
         int column, row;
@@ -194,7 +194,7 @@ TEST_F(ShellUseTest, TapsOnIconsStartTheirPrograms) {
 }
 
 TEST_F(ShellUseTest, PlusIconOpensTheMenuWhoseHelpOpensTheHelpPage) {
-    start_home();
+    start_shell();
     ASSERT_TRUE(open_plus_menu()) << "a tap on the plus icon opened no menu";
     const std::size_t seen = launches().size();
     tap(HELP_X, HELP_Y);
@@ -206,7 +206,7 @@ TEST_F(ShellUseTest, PlusIconOpensTheMenuWhoseHelpOpensTheHelpPage) {
 }
 
 TEST_F(ShellUseTest, SkinAndLanguageChosenInTheMenuShowAtOnceAndSurviveARestart) {
-    start_home();
+    start_shell();
     const Screen daylight = screen();
     // The night skin from the next frame on: the wallpaper between the icons changes at once.
     choose(SKIN_Y, SECOND_CHOICE_Y);
@@ -223,7 +223,7 @@ TEST_F(ShellUseTest, SkinAndLanguageChosenInTheMenuShowAtOnceAndSurviveARestart)
 
     // Both choices come back at the next start.
     ASSERT_TRUE(stop_shell());
-    start_home();
+    start_shell();
     EXPECT_FALSE(captions_differ(russian, screen())) << "the language was not kept";
     EXPECT_EQ(differing(russian, screen(), 0, SCREEN_WIDTH, 500, 600), 0) << "the skin was not kept";
     EXPECT_EQ(choice(u"Skin"), u"night");
@@ -232,7 +232,7 @@ TEST_F(ShellUseTest, SkinAndLanguageChosenInTheMenuShowAtOnceAndSurviveARestart)
 
 // The icons of the default page, in order: Menu, Phone, Messages, Running, E-mail, ...
 TEST_F(ShellUseTest, AnIconCarriedToTheSecondPageStaysThereAfterARestartAndASkinSwitch) {
-    start_home();
+    start_shell();
     ASSERT_EQ(pages_of(u"phone"), std::vector<int>{0});
     const Screen one_page = screen();
     carry_to_next_page(1, 0);
@@ -244,7 +244,7 @@ TEST_F(ShellUseTest, AnIconCarriedToTheSecondPageStaysThereAfterARestartAndASkin
     tap(EXIT_X, EXIT_Y);
     ASSERT_TRUE(wait_for_end()) << "Exit did not end the shell";
     EXPECT_EQ(pages_of(u"phone"), std::vector<int>{1});
-    start_home();
+    start_shell();
     EXPECT_EQ(pages_of(u"phone"), std::vector<int>{1}) << "the start did not keep the layout";
     const Screen two_pages = screen();
     EXPECT_GT(differing(one_page, two_pages, 0, SCREEN_WIDTH, 600, SCREEN_HEIGHT), 0) << "no second page dot";
