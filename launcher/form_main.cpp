@@ -214,7 +214,8 @@ bool FormMain::skin_binds(Properties& properties) {
 
 void FormMain::reload_skin(Properties& properties) {
     // The old tree holds moves and deletions not yet written; the new one is filled from the file.
-    if (nodes_.page != nullptr) {
+    const bool rebinding = nodes_.page != nullptr;
+    if (rebinding) {
         nodes_.page->force_drop();
         save_pages();
     }
@@ -230,6 +231,10 @@ void FormMain::reload_skin(Properties& properties) {
     plus_present_ = plus_present_ || fill.plus_placed;
     task_present_ = task_present_ || fill.task_placed;
     add_missing_fixed_icons();
+    // The new nodes show the skin's own state until told the phone's; at the first start the
+    // constructor posts the refresh.
+    if (rebinding)
+        refresh_status();
     save_pages();
 }
 
@@ -384,7 +389,8 @@ void FormMain::open_picker(const std::u16string& command) {
         return;
     const bool applications = command == u"Applications";
     apply_orientation();
-    form_list_->open(applications ? services->applications() : services->settings(), applications ? u"link" : u"setting");
+    form_list_->open(applications ? services->applications() : services->settings(),
+                     applications ? u"link" : u"setting");
 }
 
 void FormMain::fill_plus_menu(std::vector<MenuItem>& rows) {

@@ -135,6 +135,7 @@ LPVOID CoTaskMemAlloc(std::size_t size);
 void CoTaskMemFree(LPVOID block);
 
 // System time: FILETIME counts 100 ns since 1601-01-01 UTC; local time follows the host's zone.
+// ORVANE_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops both at that local time (tick counts run on).
 void GetSystemTime(SYSTEMTIME* time);
 void GetLocalTime(SYSTEMTIME* time);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* system_time, FILETIME* file_time);

@@ -1,8 +1,13 @@
 // System time: FILETIME (100 ns since 1601-01-01) and SYSTEMTIME, with the host's time zone for
 // local time. Calendar arithmetic is our own, so every representable date converts.
+// ORVANE_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops the wall clock at that local time, so that pictures
+// of the screen show the same time texts on every run; tick counts stay real.
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/host_time.h"
 #include "platform/kernel.h"
@@ -66,7 +71,31 @@ long zone_offset(std::int64_t seconds_since_unix) {
     return local.tm_gmtoff;
 }
 
+// The local time ORVANE_CLOCK names; false when it is unset, or unreadable (said once).
+bool fixed_local_time(FILETIME& out) {
+    const char* text = std::getenv("ORVANE_CLOCK");
+    if (text == nullptr || *text == '\0')
+        return false;
+    SYSTEMTIME t{};
+    char separator = 0;
+    int used = 0;
+    const int fields = std::sscanf(text, "%4hu-%2hu-%2hu%c%2hu:%2hu%n:%2hu%n", &t.wYear, &t.wMonth, &t.wDay, &separator,
+                                   &t.wHour, &t.wMinute, &used, &t.wSecond, &used);
+    const bool whole = (fields == 6 || fields == 7) && text[used] == '\0' && (separator == ' ' || separator == 'T');
+    if (whole && SystemTimeToFileTime(&t, &out))
+        return true;
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set())
+        std::fprintf(stderr, "ORVANE_CLOCK \"%s\" is not YYYY-MM-DD HH:MM[:SS]; the clock runs\n", text);
+    return false;
+}
+
 FILETIME now_ticks(bool local) {
+    FILETIME fixed{};
+    if (fixed_local_time(fixed)) {
+        FILETIME utc{};
+        return local || !LocalFileTimeToFileTime(&fixed, &utc) ? fixed : utc;
+    }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t seconds = now.tv_sec + (local ? zone_offset(now.tv_sec) : 0);

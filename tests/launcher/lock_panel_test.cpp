@@ -158,6 +158,17 @@ TEST_F(LockPanelTest, StatusRefreshFollowsThePhone) {
     EXPECT_EQ(form_->profiles()->current, 1);
 }
 
+TEST_F(LockPanelTest, ASkinChangeShowsThePhonesConnectionsAtOnce) {
+    for (const bool on : {false, true}) {
+        ASSERT_TRUE(devicectl(on ? "connection network on" : "connection network off"));
+        ASSERT_TRUE(devicectl(on ? "bluetooth on" : "bluetooth off"));
+        form_->wifi_node()->set_visible(!on);
+        properties_.send_reload_skin();
+        EXPECT_EQ(form_->wifi_node()->visible, on);
+        EXPECT_EQ(form_->bluetooth_node()->visible, on);
+    }
+}
+
 }  // namespace
 
 // The drag hint, on a device where it has not been shown yet.
