@@ -420,21 +420,22 @@ struct Traversal<MaskOp> {
             return;
         }
         for (std::uint16_t* d = dst_begin; d != dst_end; ++d, pos += step) {
-            mix_at(op, d, src_row, mask, pos >> 10);
+            const int c = pos >> 10;
+            if (c >= 0 && c < op.bitmap_->width) {
+                *d = mask_pixel(*d, src_row[c], mask[c]);
+            }
         }
     }
 
     static void row_shifted(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
                             int shift, int y) {
         const std::uint16_t* mask = op.mask_row(y);
-        if (mask == nullptr) {
-            return;
-        }
-        for (int k = 0; k < count; ++k) {
-            mix_at(op, dst + k, src_row, mask, (start + k) >> shift);
+        if (mask != nullptr) {
+            mix_shifted(op, mask, dst, src_row, start, count, shift);
         }
     }
 
+    // In runs between the wraps, as the other operations do.
     static void row_wrapped(const MaskOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
                             int shift, int wrap_to, int wrap_at, int y) {
         const std::uint16_t* mask = op.mask_row(y);
@@ -442,19 +443,40 @@ struct Traversal<MaskOp> {
             return;
         }
         int i = start;
-        for (int k = 0; k < count; ++k) {
-            mix_at(op, dst + k, src_row, mask, i >> shift);
-            if (++i == wrap_at) {
+        while (count > 0) {
+            const int run = i < wrap_at ? std::min(count, wrap_at - i) : count;
+            mix_shifted(op, mask, dst, src_row, i, run, shift);
+            dst += run;
+            count -= run;
+            i += run;
+            if (i == wrap_at) {
                 i = wrap_to;
             }
         }
     }
 
 private:
-    static void mix_at(const MaskOp& op, std::uint16_t* d, const std::uint16_t* src_row, const std::uint16_t* mask,
-                       int c) {
-        if (c >= 0 && c < op.bitmap_->width) {
-            *d = mask_pixel(*d, src_row[c], mask[c]);
+    // The pixels of indices start .. start + count - 1 (column index >> shift), mixed a widened
+    // chunk at a time; an index whose column lies outside the mask keeps the destination.
+    static void mix_shifted(const MaskOp& op, const std::uint16_t* mask, std::uint16_t* dst,
+                            const std::uint16_t* src_row, int start, int count, int shift) {
+        const long long end = std::min<long long>(static_cast<long long>(start) + count,
+                                                  static_cast<long long>(op.bitmap_->width) << shift);
+        std::uint16_t src[CHUNK];
+        std::uint16_t weight[CHUNK];
+        for (int i = std::max(start, 0); i < end;) {
+            const int n = static_cast<int>(std::min<long long>(end - i, CHUNK));
+            widen(src, src_row, i, n, shift);
+            widen(weight, mask, i, n, shift);
+            std::uint16_t* d = dst + (i - start);
+            int k = 0;
+            for (; k + LANES <= n; k += LANES) {
+                store(d + k, mask_mix<V>(load(d + k), load(src + k), load(weight + k) & 0x1F));
+            }
+            for (; k < n; ++k) {
+                d[k] = mask_pixel(d[k], src[k], weight[k]);
+            }
+            i += n;
         }
     }
 };

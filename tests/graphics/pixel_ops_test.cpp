@@ -201,6 +201,51 @@ TEST(PixelOps, MaskSmallerThanTheSourceLeavesTheRestUntouched) {
     EXPECT_EQ(dst[1], 1);
 }
 
+// Widened and wrapped rows through a mask of varying weights give, pixel by pixel, what mixing
+// each index's column alone gives; columns outside the mask keep the destination.
+TEST(PixelOps, MaskedRowsMatchPixelByPixelMixing) {
+    constexpr int WIDTH = 37;
+    Surface565* bitmap = create_memory_surface(WIDTH, 1);
+    Pixels src(WIDTH);
+    for (int x = 0; x < WIDTH; ++x) {
+        bitmap->row(0)[x] = static_cast<std::uint16_t>(x * 7 % 32);
+        src[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(0x8000 + x * 0x0421);
+    }
+    const MaskOp op(picture_from_surface(bitmap));
+    const auto mixed = [&](std::uint16_t d, int column) {
+        if (column < 0 || column >= WIDTH) {
+            return d;
+        }
+        Pixels one{d};
+        op.span(one.data(), one.data() + 1, src.data() + column, column, 0);
+        return one[0];
+    };
+    struct Case {
+        int start, count, shift, wrap_to, wrap_at;  // wrap_at 0: a plain shifted row
+    };
+    const Case cases[] = {{0, 74, 1, 0, 0},    {-5, 90, 1, 0, 0},  {3, 300, 1, 0, 0},   {1, 150, 2, 0, 0},
+                          {5, 40, 0, 0, 0},    {7, 500, 1, 4, 60}, {2, 300, 1, 10, 11}, {-3, 80, 0, 2, 30},
+                          {61, 20, 1, 60, 74}, {0, 600, 2, 0, 148}};
+    for (const Case& c : cases) {
+        Pixels dst(static_cast<std::size_t>(c.count), 0x1234);
+        Pixels want = dst;
+        int i = c.start;
+        for (std::uint16_t& pixel : want) {
+            pixel = mixed(pixel, i >= 0 ? i >> c.shift : -1);
+            if (++i == c.wrap_at) {
+                i = c.wrap_to;
+            }
+        }
+        if (c.wrap_at == 0) {
+            op.row_shifted(dst.data(), src.data(), c.start, c.count, c.shift, 0);
+        } else {
+            op.row_wrapped(dst.data(), src.data(), c.start, c.count, c.shift, c.wrap_to, c.wrap_at, 0);
+        }
+        EXPECT_EQ(dst, want) << c.start << " " << c.count << " shift " << c.shift << " wrap " << c.wrap_to << ".."
+                             << c.wrap_at;
+    }
+}
+
 // A fill over spans starting and ending on every alignment gives the same pixels.
 void expect_fill(const FillOp565& op, std::uint16_t before, std::uint16_t after) {
     alignas(16) std::uint16_t row[40];
