@@ -4,8 +4,6 @@
 // back, and the launches the phone's programs record.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -51,18 +49,6 @@ inline std::string launched_program(const std::string& line) {
     return file.substr(0, file.rfind('.'));
 }
 
-// Windows that the started programs take away while the session lists them are no failure.
-inline XErrorHandler& next_x_error_handler() {
-    static XErrorHandler handler = nullptr;
-    return handler;
-}
-inline int skip_gone_windows(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow)
-        return 0;
-    XErrorHandler next = next_x_error_handler();
-    return next != nullptr ? next(display, error) : 0;
-}
-
 class ShellProgramTest : public testing::Test {
 protected:
     using Screen = std::vector<X11Session::Rgb>;
@@ -76,9 +62,6 @@ protected:
     void SetUp() override {
         if (!x_.ok())
             GTEST_SKIP() << "no X display";
-        XErrorHandler previous = XSetErrorHandler(skip_gone_windows);
-        if (previous != skip_gone_windows)
-            next_x_error_handler() = previous;
         if (skins_ == Skins::Test)
             install_test_skin();
         MSGQUEUEOPTIONS options = lock_queue_options(true);

@@ -24,11 +24,26 @@ int channel(unsigned long pixel, unsigned long mask) {
     return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
 }
 
+// The programs under test take their windows away while the session lists or reads them: a
+// window gone in between is no failure, every other error goes to the handler before.
+XErrorHandler g_next_handler = nullptr;
+
+int skip_gone_windows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow)
+        return 0;
+    return g_next_handler != nullptr ? g_next_handler(display, error) : 0;
+}
+
 }  // namespace
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-X11Session::X11Session() { display_ = XOpenDisplay(nullptr); }
+X11Session::X11Session() {
+    display_ = XOpenDisplay(nullptr);
+    XErrorHandler previous = XSetErrorHandler(skip_gone_windows);
+    if (previous != skip_gone_windows)
+        g_next_handler = previous;
+}
 
 X11Session::~X11Session() {
     if (display_)
