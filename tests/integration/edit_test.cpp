@@ -258,6 +258,13 @@ TEST_F(EditDemo, ThePanelTypesAndClosingWithItUpRaisesItForTheNextEdit) {
     x_.click(button, 5, 5);
     const unsigned long panel = mapped("SipPanel");
     ASSERT_NE(panel, 0u);
+    // Mapped is not yet drawn: a key pressed before the panel's first paint can be missed.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            int width = 0, height = 0;
+            return drawn(x_.read_pixels(panel, width, height));
+        },
+        EVENT_MS));
     // The panel's keys: five rows of 192 / 5 pixels, ten units of 48 pixels a row.
     x_.click(panel, 5 * 48 + 5, 2 * 192 / 5 + 5);  // h
     EXPECT_TRUE(line("text notes h"));

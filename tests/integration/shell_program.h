@@ -111,11 +111,6 @@ protected:
         ASSERT_TRUE(wait_until([&] { return drawn(screen()); }, START_MS)) << "the shell drew nothing";
         settle();
     }
-    static bool drawn(const Screen& pixels) {
-        return std::any_of(pixels.begin(), pixels.end(), [&](const X11Session::Rgb& p) {
-            return p.r != pixels[0].r || p.g != pixels[0].g || p.b != pixels[0].b;
-        });
-    }
     // Asks the shell to close and waits for its end; false when it did not end in time.
     bool stop_shell() {
         for (unsigned long window : x_.windows_of_class(SHELL_CLASS))

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,12 @@ int skip_gone_windows(Display* display, XErrorEvent* error) {
 }
 
 }  // namespace
+
+bool drawn(const std::vector<X11Session::Rgb>& pixels) {
+    return std::any_of(pixels.begin(), pixels.end(), [&](const X11Session::Rgb& p) {
+        return p.r != pixels[0].r || p.g != pixels[0].g || p.b != pixels[0].b;
+    });
+}
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -62,6 +62,10 @@ private:
     std::string path_;
 };
 
+// Whether the pixels read back hold more than one color: a window is mapped, all of its
+// background, before its program first draws it.
+bool drawn(const std::vector<X11Session::Rgb>& pixels);
+
 // Waits until the predicate holds, polling; false after the time-out.
 template <class Pred>
 bool wait_until(Pred pred, int timeout_ms);
