@@ -370,7 +370,7 @@ namespace {
 
 // (d * (32 - m) + s * m) >> 5 per channel; m = 0 gives d, 31 gives s.
 template <class T>
-T mask_mix(T d, T s, T m) {
+inline T mask_mix(T d, T s, T m) {
     const T inv = cast<T>(32 - m);
     const T r = cast<T>(cast<T>(cast<T>((d >> 11) * inv + (s >> 11) * m) >> 5) << 11);
     const T g = cast<T>(cast<T>(cast<T>(((d >> 5) & 0x3F) * inv + ((s >> 5) & 0x3F) * m) >> 5) << 5);
