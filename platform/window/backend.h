@@ -60,8 +60,11 @@ public:
 
     // Events: the descriptor to wait on beside the queues' wake-ups (-1: none), after sending
     // what is queued; pump turns every waiting event into messages of the windows' threads.
+    // events_queued tells whether events were read already and so no longer show on the
+    // descriptor: a wait must pump them first.
     virtual int event_fd() = 0;
     virtual void pump() = 0;
+    virtual bool events_queued() = 0;
 };
 
 // The X11 back-end when a display is reachable and the process does not run headless

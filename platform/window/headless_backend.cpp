@@ -44,6 +44,7 @@ public:
 
     int event_fd() override { return -1; }
     void pump() override {}
+    bool events_queued() override { return false; }
 };
 
 }  // namespace

@@ -218,6 +218,10 @@ int get_message(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool wai
                 return 0;
             delay = next_timer_delay(q->thread, filter, min, max);
         }
+        // What this thread just ran may have made a round trip that read events: they would not
+        // wake the wait below.
+        if (backend().events_queued())
+            continue;
         wait_for_wake(*q, delay, true);
     }
 }

@@ -432,10 +432,16 @@ bool trapped_reply_ok() {
     return ok;
 }
 
+bool events_queued() {
+    // After a reply, Xlib keeps events that came with it in XCB's queue, where XQLength does not
+    // count them: asking after reading moves them into Xlib's queue without blocking.
+    return connection && XEventsQueued(connection->display, QueuedAfterReading) > 0;
+}
+
 void wake_if_events_queued() {
-    // Events that a round trip read into Xlib's queue no longer show on the connection's file
-    // descriptor: wake the waiting threads, so that they pump them.
-    if (!connection || !XQLength(connection->display))
+    // Events that a round trip read no longer show on the connection's file descriptor: wake
+    // the waiting threads, so that they pump them.
+    if (!events_queued())
         return;
     for (auto& [thread, q] : state().queues)
         wake(*q);
@@ -722,6 +728,10 @@ public:
         return x11::connection_fd();
     }
     void pump() override { x11::pump(); }
+    bool events_queued() override {
+        auto l = lock();
+        return x11::events_queued();
+    }
 };
 
 }  // namespace

@@ -20,7 +20,9 @@ bool trapped_ok();
 // before it, came in ahead of that reply.
 bool trapped_reply_ok();
 
-// Wakes the threads waiting for messages when a round trip left events in Xlib's queue.
+// Whether events were read from the connection and wait to be pumped (connection locked).
+bool events_queued();
+// Wakes the threads waiting for messages when a round trip left events read but not pumped.
 void wake_if_events_queued();
 
 // Drops what presenting kept for a window (shared-memory image).

@@ -3,6 +3,7 @@
 #include "platform/gapi.h"
 #include "platform/window.h"
 #include "platform/window/input_injection.h"
+#include "platform/window/x11_connection.h"
 #include "x11_test_env.h"
 
 #include <gtest/gtest.h>
@@ -651,9 +652,63 @@ int copydata_lines(Peer& peer) {
     return n;
 }
 
+// A hidden top-level window of its own class; 0 when the class or window cannot be made.
+HWND hidden_window(WNDPROC proc, const char16_t* class_name) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = class_name;
+    if (!RegisterClassW(&wc))
+        return 0;
+    return CreateWindowExW(0, class_name, class_name, 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+}
+
 bool process_gone(const std::string& pid) { return ::kill(static_cast<pid_t>(std::stoi(pid)), 0) != 0; }
 
+Display* outside = nullptr;  // another client of the display
+
+// On a message sent from another thread: another client posts to this window, then this
+// process makes a round trip of its own, which reads that post off the connection.
+LRESULT round_trip_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_USER + 1)
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = hwnd;
+    ev.xclient.message_type = XInternAtom(outside, "_ORVANE_POST", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = WM_USER + 2;
+    XSendEvent(outside, hwnd, False, NoEventMask, &ev);
+    XSync(outside, False);
+    auto l = wm::lock();
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(static_cast<Display*>(wm::x11::display()), &focus, &revert);
+    return 0;
+}
+
 }  // namespace
+
+// A post that a procedure's round trip read off the connection waits in Xlib's queue, where the
+// descriptor no longer shows it: the next wait for messages takes it at once, not when some
+// later event or timer comes.
+TEST(X11Queue, EventsReadByAProceduresRoundTripAreTakenAtOnce) {
+    outside = XOpenDisplay(nullptr);
+    ASSERT_NE(outside, nullptr);
+    HWND h = hidden_window(round_trip_proc, u"RoundTripTest");
+    ASSERT_NE(h, 0u);
+    pump_for(50);
+    SetTimer(h, 1, 3000, nullptr);  // bounds the wait when the post is left behind
+    std::thread sender([h] { SendMessageW(h, WM_USER + 1, 0, 0); });
+    MSG msg{};
+    while (GetMessageW(&msg, h, 0, 0) > 0 && msg.message != WM_USER + 2 && msg.message != WM_TIMER)
+        DispatchMessageW(&msg);
+    sender.join();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 2));
+    EXPECT_FALSE(PeekMessageW(&msg, h, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << "the post waited for the timer";
+    KillTimer(h, 1);
+    DestroyWindow(h);
+    XCloseDisplay(outside);
+}
 
 // This process sends to a relay, whose procedure sends back to a window here while the first
 // send waits; that window's procedure sends to a third process from inside the wait.
@@ -664,11 +719,7 @@ TEST(X11CopyData, AProcedureMaySendToAnotherProcessWhileItsSenderWaits) {
     HWND relay_window = peer_window(relay);
     ASSERT_NE(nested_target, 0u);
     ASSERT_NE(relay_window, 0u);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = forwarding_proc;
-    wc.lpszClassName = u"NestOrigin";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND origin = CreateWindowExW(0, u"NestOrigin", u"origin", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    HWND origin = hidden_window(forwarding_proc, u"NestOrigin");
     ASSERT_NE(origin, 0u);
     const std::u16string text = u"nested";
     COPYDATASTRUCT cds{0, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
