@@ -2,9 +2,9 @@
 // browser, Parlet): one program installed under each name. At start it appends one line to
 // \Temp\launches.log, "<local time>\t<pid>\t<device path>\t<command line>\n" with the command line
 // escaped (\\, \t, \n, \r, \xHH), written at once so that programs starting together never mix
-// their lines. Then it shows a window titled with its base name that draws its command line, and
-// ends on WM_CLOSE. HKEY_LOCAL_MACHINE\Software\Orvane\Device\Programs\<file name> may set the
-// window's "Class" (default the base name) and "IgnoreClose" (a DWORD; non-zero keeps it open).
+// their lines. Then it shows a window that draws its command line, and ends on WM_CLOSE.
+// HKEY_LOCAL_MACHINE\Software\Orvane\Device\Programs\<file name> may set the window's "Title"
+// and "Class" (both default to the base name) and "IgnoreClose" (a DWORD; non-zero keeps it open).
 // Without a display it records its start and ends.
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
     if (headless())
         return 0;
     const std::u16string settings = std::u16string(DEVICE_STATE_KEY) + u"\\Programs\\" + file_part(device_path);
-    const std::u16string title = base_part(device_path);
+    std::u16string title = base_part(device_path);
     std::u16string class_name = title;
+    state_get_string(HKEY_LOCAL_MACHINE, settings, u"Title", title);
     state_get_string(HKEY_LOCAL_MACHINE, settings, u"Class", class_name);
     DWORD ignore_close = 0;
     state_get_dword(HKEY_LOCAL_MACHINE, settings, u"IgnoreClose", ignore_close);

@@ -29,9 +29,9 @@ constexpr int SLOTS = 3;
 // Turned a quarter to 640 x 480 the page holds five slots: the fourth's middle, left of the screen's edge.
 constexpr int TURNED_FOURTH_X = 436;
 
-// The programs by title, sorted as the list shows them: the stand-ins are titled after their
-// base names, the plain X programs by their -title.
-const std::vector<std::string> TITLES = {"camera", "Clock", "iexplore", "Note", "stubborn"};
+// The programs by title, sorted as the list shows them: the phone programs by the titles the
+// device gives them, the plain X programs by their -title.
+const std::vector<std::string> TITLES = {"Camera", "Clock", "Internet Explorer", "Note", "stubborn"};
 
 struct Point2 {
     int x, y;

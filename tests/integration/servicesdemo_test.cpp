@@ -187,12 +187,13 @@ TEST_F(ServicesDemo, LaunchersStartTheirProgramsWhichShowTheirTitleAndCloseOnReq
         bool parlet;
         const char* program;
         const char* line;
+        const char* title;
     } cases[] = {
-        {"call +15551234", false, "cprog", "+15551234"},
-        {"sms +15551234", false, "Tmail", "-service \"SMS\" -to \"+15551234\" -body \"\""},
-        {"sms +15551234", true, "Parlet", "open:+15551234"},
-        {"email ann@example.org", false, "Tmail", "mailto:ann@example.org"},
-        {"url http://example.org/", false, "iexplore", "http://example.org/"},
+        {"call +15551234", false, "cprog", "+15551234", "Phone"},
+        {"sms +15551234", false, "Tmail", "-service \"SMS\" -to \"+15551234\" -body \"\"", "Messaging"},
+        {"sms +15551234", true, "Parlet", "open:+15551234", "Parlet"},
+        {"email ann@example.org", false, "Tmail", "mailto:ann@example.org", "Messaging"},
+        {"url http://example.org/", false, "iexplore", "http://example.org/", "Internet Explorer"},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -211,7 +212,7 @@ TEST_F(ServicesDemo, LaunchersStartTheirProgramsWhichShowTheirTitleAndCloseOnReq
         EXPECT_EQ(started.text.substr(tab + 1), std::string(c.line) + "\n");
         const unsigned long window = x11_.wait_for_window(c.program, 10000);
         ASSERT_NE(window, 0u);
-        EXPECT_EQ(x11_.title(window), c.program);
+        EXPECT_EQ(x11_.title(window), c.title);
         x11_.request_close(window);
         const std::size_t pid_start = started.text.find('\t') + 1;
         const std::string pid = started.text.substr(pid_start, started.text.find('\t', pid_start) - pid_start);
@@ -234,7 +235,7 @@ TEST_F(ServicesDemo, AProgramsSettingsNameItsClassAndKeepItOpen) {
     const std::string pid = started.text.substr(pid_start, started.text.find('\t', pid_start) - pid_start);
     const unsigned long window = x11_.wait_for_window("CameraClass", 10000);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(x11_.title(window), "camera");
+    EXPECT_EQ(x11_.title(window), "Camera");
     x11_.request_close(window);
     EXPECT_FALSE(wait_until([&] { return ended(pid); }, 500));
     std::system(("kill -KILL " + pid + " >/dev/null 2>&1").c_str());

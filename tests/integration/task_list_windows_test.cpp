@@ -37,7 +37,7 @@ struct Program {
     bool ignores_close;
 };
 
-// title -> program: each phone program's window is titled with its base name.
+// title -> program: each phone program's window is titled here with its base name.
 const std::map<std::string, Program> PROGRAMS = {
     {"camera", {u"\\Windows\\camera.exe", nullptr, false}},
     {"iexplore", {u"\\Windows\\iexplore.exe", nullptr, true}},
@@ -62,6 +62,7 @@ protected:
         for (const auto& [title, program] : PROGRAMS) {
             const std::u16string settings =
                 std::u16string(DEVICE_STATE_KEY) + u"\\Programs\\" + file_name(program.file);
+            ASSERT_TRUE(state_set_string(HKEY_LOCAL_MACHINE, settings, u"Title", std::u16string(title.begin(), title.end())));
             if (program.class_name) {
                 ASSERT_TRUE(state_set_string(HKEY_LOCAL_MACHINE, settings, u"Class", program.class_name));
             }
