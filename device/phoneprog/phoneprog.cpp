@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "device/common/buffered_paint.h"
 #include "device/common/launch_record.h"
 #include "platform/device.h"
 #include "platform/device_state.h"
@@ -42,33 +43,17 @@ bool headless() {
     return (forced && std::string(forced) == "1") || !display || !*display;
 }
 
-// The command line in black on white, drawn off screen and copied into the window.
+// The command line in black on white.
 void paint(HWND window) {
-    PAINTSTRUCT ps{};
-    const HDC dc = BeginPaint(window, &ps);
-    RECT area{};
-    GetClientRect(window, &area);
-    const BITMAPINFO info = bitfields_565_info(area.right, -area.bottom);
-    void* bits = nullptr;
-    const HDC memory = CreateCompatibleDC(dc);
-    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, 0, 0);
-    if (memory && bitmap) {
-        const HGDIOBJ previous = SelectObject(memory, bitmap);
+    paint_buffered(window, [](HDC dc, const RECT& area) {
         const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(memory, &area, white);
+        FillRect(dc, &area, white);
         DeleteObject(white);
-        SetTextColor(memory, RGB(0, 0, 0));
-        SetBkMode(memory, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
         RECT text = {area.left + 8, area.top + 8, area.right - 8, area.bottom - 8};
-        DrawTextW(memory, g_command_line.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK);
-        BitBlt(dc, 0, 0, area.right, area.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, previous);
-    }
-    if (bitmap)
-        DeleteObject(bitmap);
-    if (memory)
-        DeleteDC(memory);
-    EndPaint(window, &ps);
+        DrawTextW(dc, g_command_line.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK);
+    });
 }
 
 LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "device/common/buffered_paint.h"
 #include "foundation/message_queue.h"
 #include "framework/app/application.h"
 #include "framework/app/application_core.h"
@@ -49,29 +50,13 @@ void set_locked(HWND window, bool locked) {
     tell_queue(locked ? MESSAGE_RUNLOCKDONE : MESSAGE_RUNLOCKEXIT);
 }
 
-// The panel's color, drawn off screen and copied into the window (the window's context only shows
-// what is copied into it).
+// The panel's color.
 void paint(HWND window) {
-    PAINTSTRUCT ps{};
-    const HDC dc = BeginPaint(window, &ps);
-    RECT area{};
-    GetClientRect(window, &area);
-    const BITMAPINFO info = bitfields_565_info(area.right, -area.bottom);
-    void* bits = nullptr;
-    const HDC memory = CreateCompatibleDC(dc);
-    const HBITMAP bitmap = memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, 0, 0) : 0;
-    if (bitmap) {
-        const HGDIOBJ previous = SelectObject(memory, bitmap);
+    paint_buffered(window, [](HDC dc, const RECT& area) {
         const HBRUSH brush = CreateSolidBrush(g_locked ? RGB(255, 0, 0) : RGB(0, 0, 255));
-        FillRect(memory, &area, brush);
+        FillRect(dc, &area, brush);
         DeleteObject(brush);
-        BitBlt(dc, 0, 0, area.right, area.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-    }
-    if (memory)
-        DeleteDC(memory);
-    EndPaint(window, &ps);
+    });
 }
 
 void handed_over(HWND window, const std::u16string& words) {
