@@ -401,6 +401,11 @@ Answer wait_for_answer(HWND hwnd, const SendId& id, int timeout_ms) {
         const int left = timeout_ms - static_cast<int>(now - start);
         if (left <= 0)
             return Answer{Answer::NONE, 0};
+        {
+            auto l = lock();
+            if (events_queued())
+                continue;  // read by a round trip: the descriptor would not show them
+        }
         pollfd fd{connection_fd(), POLLIN, 0};
         ::poll(&fd, 1, std::min(left, 50));
     }
