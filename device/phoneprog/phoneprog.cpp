@@ -2,7 +2,7 @@
 // browser, Parlet): one program installed under each name. At start it appends one line to
 // \Temp\launches.log, "<local time>\t<pid>\t<device path>\t<command line>\n" with the command line
 // escaped (\\, \t, \n, \r, \xHH), written at once so that programs starting together never mix
-// their lines. Then it shows a window that draws its command line, and ends on WM_CLOSE.
+// their lines. Then it shows a window with its title over its command line, and ends on WM_CLOSE.
 // HKEY_LOCAL_MACHINE\Software\Orvane\Device\Programs\<file name> may set the window's "Title"
 // and "Class" (both default to the base name) and "IgnoreClose" (a DWORD; non-zero keeps it open).
 // Without a display it records its start and ends.
@@ -43,16 +43,39 @@ bool headless() {
     return (forced && std::string(forced) == "1") || !display || !*display;
 }
 
-// The command line in black on white.
+std::u16string g_title;
+
+// Text in a font of the given pixel height and weight.
+void draw_text(HDC dc, const std::u16string& text, RECT area, LONG height, LONG weight, COLORREF color, UINT format) {
+    LOGFONTW font{};
+    font.lfHeight = -height;
+    font.lfWeight = weight;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    const HFONT made = CreateFontIndirectW(&font);
+    const HGDIOBJ previous = SelectObject(dc, made);
+    SetTextColor(dc, color);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text.c_str(), -1, &area, format);
+    SelectObject(dc, previous);
+    DeleteObject(made);
+}
+
+void fill(HDC dc, const RECT& area, COLORREF color) {
+    const HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+}
+
+// A title band with the program's name over its command line.
 void paint(HWND window) {
     paint_buffered(window, [](HDC dc, const RECT& area) {
-        const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(dc, &area, white);
-        DeleteObject(white);
-        SetTextColor(dc, RGB(0, 0, 0));
-        SetBkMode(dc, TRANSPARENT);
-        RECT text = {area.left + 8, area.top + 8, area.right - 8, area.bottom - 8};
-        DrawTextW(dc, g_command_line.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK);
+        constexpr LONG BAND = 48, MARGIN = 12;
+        fill(dc, area, RGB(245, 247, 250));
+        const RECT band{area.left, area.top, area.right, area.top + BAND};
+        fill(dc, band, RGB(31, 108, 189));
+        draw_text(dc, g_title, band, 20, FW_BOLD, RGB(255, 255, 255), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        const RECT body{area.left + MARGIN, band.bottom + MARGIN, area.right - MARGIN, area.bottom - MARGIN};
+        draw_text(dc, g_command_line, body, 16, FW_NORMAL, RGB(27, 42, 58), DT_LEFT | DT_WORDBREAK);
     });
 }
 
@@ -77,9 +100,9 @@ int main(int argc, char** argv) {
     if (headless())
         return 0;
     const std::u16string settings = std::u16string(DEVICE_STATE_KEY) + u"\\Programs\\" + file_part(device_path);
-    std::u16string title = base_part(device_path);
-    std::u16string class_name = title;
-    state_get_string(HKEY_LOCAL_MACHINE, settings, u"Title", title);
+    g_title = base_part(device_path);
+    std::u16string class_name = g_title;
+    state_get_string(HKEY_LOCAL_MACHINE, settings, u"Title", g_title);
     state_get_string(HKEY_LOCAL_MACHINE, settings, u"Class", class_name);
     DWORD ignore_close = 0;
     state_get_dword(HKEY_LOCAL_MACHINE, settings, u"IgnoreClose", ignore_close);
@@ -91,7 +114,7 @@ int main(int argc, char** argv) {
     if (!RegisterClassW(&window_class))
         return 1;
     const HWND window =
-        CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+        CreateWindowExW(0, class_name.c_str(), g_title.c_str(), WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                         GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, 0, nullptr);
     if (!window)
         return 1;
