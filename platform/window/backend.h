@@ -65,6 +65,8 @@ public:
     virtual int event_fd() = 0;
     virtual void pump() = 0;
     virtual bool events_queued() = 0;
+    // Makes a round trip, so that the server sends everything it holds for this process.
+    virtual void sync() = 0;
 };
 
 // The X11 back-end when a display is reachable and the process does not run headless

@@ -45,6 +45,7 @@ public:
     int event_fd() override { return -1; }
     void pump() override {}
     bool events_queued() override { return false; }
+    void sync() override {}
 };
 
 }  // namespace

@@ -65,6 +65,11 @@ void wake(ThreadQueue& q) {
     }
 }
 
+// The X server may hold back an event for a client that waits and sends it nothing: under load,
+// Xvfb delivered another client's WM_COPYDATA announcement only seconds later, along with the
+// next request it got. A wait for events therefore makes a request at least this often.
+constexpr int EVENT_WAIT_MS = 500;
+
 void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_events) {
     pollfd fds[2] = {{q.wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
     nfds_t n = 1;
@@ -72,7 +77,10 @@ void wait_for_wake(ThreadQueue& q, int timeout_ms, bool with_events) {
         fds[1].fd = backend().event_fd();
         n = fds[1].fd >= 0 ? 2 : 1;
     }
-    int r = ::poll(fds, n, timeout_ms);
+    const bool bounded = n == 2 && (timeout_ms < 0 || timeout_ms > EVENT_WAIT_MS);
+    int r = ::poll(fds, n, bounded ? EVENT_WAIT_MS : timeout_ms);
+    if (r == 0 && bounded)
+        backend().sync();
     if (r > 0 && (fds[0].revents & POLLIN)) {
         std::uint64_t value = 0;
         ssize_t got = ::read(q.wake_fd, &value, sizeof value);

@@ -624,6 +624,11 @@ void flush() {
         XFlush(connection->display);
 }
 
+void sync() {
+    if (connection)
+        XSync(connection->display, False);
+}
+
 void pump() {
     auto l = lock();
     if (!connection)
@@ -731,6 +736,10 @@ public:
     bool events_queued() override {
         auto l = lock();
         return x11::events_queued();
+    }
+    void sync() override {
+        auto l = lock();
+        x11::sync();
     }
 };
 

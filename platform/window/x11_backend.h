@@ -26,6 +26,7 @@ void move(HWND hwnd, const RECT& rect);
 void raise_and_focus(HWND hwnd);
 void iconify(HWND hwnd);
 void flush();
+void sync();
 
 // Reads every waiting X event and turns it into messages of the windows' threads.
 void pump();
