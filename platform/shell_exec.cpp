@@ -192,7 +192,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     if (has_extension(file, u".lnk")) {
         std::u16string arguments;
         file = shortcut_text_command(read_shortcut_file(file), registry_registered_command, arguments);
-        line = arguments.empty() || line.empty() ? arguments + line : arguments + u" " + line;
+        line = joined_arguments(arguments, line);
         if (!exists(file))
             return refuse(info, ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND);
     }

@@ -32,13 +32,13 @@ std::u16string token_arguments(const std::u16string& command) {
     return command.substr(first, last - first);
 }
 
-std::u16string joined(const std::u16string& first, const std::u16string& second) {
+}  // namespace
+
+std::u16string joined_arguments(const std::u16string& first, const std::u16string& second) {
     if (first.empty() || second.empty())
         return first + second;
     return first + u" " + second;
 }
-
-}  // namespace
 
 bool registry_registered_command(const std::u16string& name, std::u16string& command) {
     HKEY key = 0;
@@ -117,7 +117,7 @@ std::u16string shortcut_text_command(const std::u16string& text, const Registere
             return {};
         }
         token = shortcut_token(command);
-        arguments = joined(token_arguments(command), arguments);
+        arguments = joined_arguments(token_arguments(command), arguments);
     }
     if (!token.empty() && token[0] != u'\\')
         token = u"\\Windows\\" + token;

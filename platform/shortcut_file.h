@@ -32,6 +32,8 @@ std::u16string shortcut_text_target(const std::u16string& text, const Registered
 // before it, joined by single blanks and without surrounding white space.
 std::u16string shortcut_text_command(const std::u16string& text, const RegisteredCommandLookup& lookup,
                                      std::u16string& arguments);
+// Two argument texts joined by one blank; either may be empty.
+std::u16string joined_arguments(const std::u16string& first, const std::u16string& second);
 // The registered command of a name in the device registry.
 bool registry_registered_command(const std::u16string& name, std::u16string& command);
 // A shortcut file's text: UTF-16LE after FF FE, else one character per byte; empty when the file
