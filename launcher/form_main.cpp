@@ -223,6 +223,8 @@ void FormMain::reload_skin(Properties& properties) {
         throw tavrin::NodeNotFoundInSkin{u"FormMain"};
     nodes_ = MainNodes{};
     nodes_.bind(*this, this, properties);
+    // A shell seldom ends through Exit: what drag mode changed is written when it is done.
+    nodes_.page->set_arrangement_handler([this] { save_pages(); });
     // The knob rests where the skin puts it, whatever state it is in when the lock changes.
     knob_start_x_ = nodes_.slider->border_min.x;
     knob_x_ = knob_start_x_;

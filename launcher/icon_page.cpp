@@ -311,8 +311,10 @@ bool IconPage::mouse_button(const PointerEvent& event) {
     const bool release = !event.down || event.cancelled;
     if (release && !event.cancelled && drag_mode_ && tap_pending_) {
         const std::int64_t elapsed = std::int64_t{event.time} - tap_time_;
-        if (std::abs(elapsed) < TAP_DELETE_MS && tap_delete(event))
+        if (std::abs(elapsed) < TAP_DELETE_MS && tap_delete(event)) {
+            report_arrangement();
             return true;
+        }
     }
     if (event.down && !event.cancelled && !drag_mode_) {
         tap_pending_ = false;
@@ -428,6 +430,7 @@ void IconPage::remove_empty_pages() {
 }
 
 void IconPage::stop_drag_mode() {
+    const bool ending = drag_mode_;
     force_drop();
     remove_empty_pages();
     drag_mode_ = false;
@@ -436,4 +439,11 @@ void IconPage::stop_drag_mode() {
     clamp_target();
     dirty_at("stop_drag_mode");
     tap_pending_ = false;
+    if (ending)
+        report_arrangement();
+}
+
+void IconPage::report_arrangement() {
+    if (arranged_)
+        arranged_();
 }

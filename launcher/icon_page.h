@@ -4,6 +4,7 @@
 // swipes between pages and, after a long press, rearranges and deletes icons (drag mode).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     // Drops the carried icon at the stylus; false when none is carried.
     bool force_drop();
     void stop_drag_mode();
+    // Told when drag mode ends and after each deletion in drag mode, when no icon is carried, so
+    // that the owner can keep the new arrangement at once rather than at its next write.
+    void set_arrangement_handler(std::function<void()> handler) { arranged_ = std::move(handler); }
 
     // The entry, or null for a placeholder or a cell that does not exist.
     AppletIcon* icon_at(int page, int index) const;
@@ -103,6 +107,7 @@ private:
     void update_dots();
     void remove_empty_pages();
     void clamp_target();
+    void report_arrangement();
 
     std::vector<Page> pages_;
     AppletIcon* pressed_icon_ = nullptr;  // an icon of a page, not owned
@@ -120,6 +125,7 @@ private:
     VelocityTracker tracker_;
     bool tap_pending_ = false;
     std::uint32_t tap_time_ = 0;
+    std::function<void()> arranged_;
 };
 
 // Moves a position straight toward a goal by at most step; false when it was already there.
