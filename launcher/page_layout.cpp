@@ -32,6 +32,7 @@ LayoutRecords read_layout(const std::uint8_t* bytes, int size) {
     int count = 0;
     if (!read_int(reader, count, 4))
         return {{}, false};
+    out.count = count;
     // A damaged page index must not build pages without end: no file names more pages than it
     // could fill with its smallest records.
     const int page_limit = std::max(PageLayout::MIN_PAGE_LIMIT, size / PageLayout::SMALLEST_RECORD);
@@ -44,11 +45,45 @@ LayoutRecords read_layout(const std::uint8_t* bytes, int size) {
         }
         if (record.page < 0 || record.page >= page_limit) {
             log() << "fill_page skips a record for page " << record.page << "\n";
+            ++out.pages_out_of_bounds;
             continue;
         }
         out.records.push_back(std::move(record));
     }
+    out.bytes_after_records = reader.size() - reader.tell();
     return out;
+}
+
+namespace {
+
+std::string counted(int n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
+
+int unusable_records(const LayoutRecords& file) {
+    AppletInfo info;
+    return static_cast<int>(std::count_if(file.records.begin(), file.records.end(),
+                                          [&info](const LayoutRecord& r) { return !icon_info_of(r, info); }));
+}
+
+}  // namespace
+
+std::string layout_damage(const LayoutRecords& file) {
+    std::vector<std::string> reasons;
+    if (file.count < 0)
+        reasons.push_back("it ends inside its record count");
+    else if (!file.ok)
+        reasons.push_back("it ends inside record " +
+                          std::to_string(file.records.size() + static_cast<std::size_t>(file.pages_out_of_bounds) + 1) +
+                          " of " + std::to_string(file.count));
+    if (file.bytes_after_records > 0)
+        reasons.push_back(counted(file.bytes_after_records, "byte") + " after its last record");
+    if (file.pages_out_of_bounds > 0)
+        reasons.push_back(counted(file.pages_out_of_bounds, "record") + " for a page out of bounds");
+    if (const int unusable = unusable_records(file); unusable > 0)
+        reasons.push_back(counted(unusable, "record") + " the page cannot use");
+    std::string text;
+    for (const std::string& reason : reasons)
+        text += (text.empty() ? "" : ", ") + reason;
+    return text;
 }
 
 bool icon_info_of(const LayoutRecord& record, AppletInfo& info) {
@@ -76,6 +111,24 @@ bool write_layout(ByteWriter& writer, const std::vector<LayoutRecord>& records) 
 }
 
 namespace {
+
+// The next save keeps only what could be read: the file as it was goes aside first. False when
+// the copy could not be written, so that the file itself must be kept.
+bool keep_damaged_copy(const std::u16string& path, const ByteBuffer& bytes, const LayoutRecords& file,
+                       const std::string& damage) {
+    const std::u16string copy = path + u".damaged";
+    const bool copied = write_whole_file(
+        copy, [&bytes](ByteWriter& writer) { return writer.write(bytes.bytes(), bytes.size()) == bytes.size(); });
+    if (!copied) {
+        log() << "fill_page " << path << " is damaged (" << damage << ") and cannot be copied to " << copy
+              << "; it is kept and not written\n";
+        return false;
+    }
+    const int kept = static_cast<int>(file.records.size()) - unusable_records(file);
+    log() << "fill_page " << path << " is damaged (" << damage << "); the page goes on with the "
+          << counted(kept, "record") << " that could be read, and the file as it was is kept as " << copy << "\n";
+    return true;
+}
 
 PageFill create_icons(IconPage& page, const Properties& properties, const LayoutRecords& file) {
     PageFill fill;
@@ -108,8 +161,10 @@ PageFill PageLayout::fill_page(IconPage& page, const Properties& properties) {
         keep_file_ = true;
         return {false};
     }
-    keep_file_ = false;
-    return create_icons(page, properties, read_layout(buffer.bytes(), buffer.size()));
+    const LayoutRecords file = read_layout(buffer.bytes(), buffer.size());
+    const std::string damage = layout_damage(file);
+    keep_file_ = !damage.empty() && !keep_damaged_copy(path_, buffer, file, damage);
+    return create_icons(page, properties, file);
 }
 
 PageFill PageLayout::fill_default_page(IconPage& page, const Properties& properties) {

@@ -1,8 +1,8 @@
 #pragma once
 // The user's arrangement of the home-page icons, kept in "%app_path%/pages.db": a count, then
 // one record (page, kind, parameter) per icon, page by page. The home form reads it at every skin
-// binding and writes it after picks, bindings and at its end. A file that exists but cannot be
-// read is never written over.
+// binding and writes it after picks, bindings, drag-mode edits and at its end. A file that exists
+// but cannot be read is never written over; a damaged one is copied aside before it is replaced.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,7 +32,8 @@ public:
     explicit PageLayout(std::u16string path = u"%app_path%/pages.db") : path_(std::move(path)) {}
 
     // Reads the file and creates its icons on the page, or the default page when the file is
-    // missing or empty.
+    // missing or empty. A damaged file is first copied to "<file>.damaged" (replacing an older
+    // copy), since the next save keeps only the records that could be read.
     PageFill fill_page(IconPage& page, const Properties& properties);
     // The nine fixed icons, then the program icons the applications catalog offers.
     PageFill fill_default_page(IconPage& page, const Properties& properties);
@@ -60,10 +61,18 @@ struct LayoutRecord {
 struct LayoutRecords {
     std::vector<LayoutRecord> records;  // in file order, without those naming a page out of bounds
     bool ok = true;                     // false when the count or a record was cut short
+    int count = -1;                     // the count the file gives; -1 when it was cut short
+    int pages_out_of_bounds = 0;        // records left out for their page index
+    int bytes_after_records = 0;        // what follows the last counted record
 };
 
 // The records of a file held in memory. Pages must lie below max(10, size / 6).
 LayoutRecords read_layout(const std::uint8_t* bytes, int size);
+// Why the file the records come from is damaged, for the log; empty for a sound file. A file is
+// damaged when it ends inside its count or a record, holds bytes after its last record, or holds
+// records that name no icon (a page out of bounds, a kind the reader does not know, a contact
+// parameter without digits): none of these is ever written.
+std::string layout_damage(const LayoutRecords& file);
 // What an icon built from the record holds; false for a record the reader skips (a kind it does
 // not know, a contact parameter without digits).
 bool icon_info_of(const LayoutRecord& record, AppletInfo& info);
