@@ -200,7 +200,7 @@ TEST_F(FormMainTest, SkinChangeKeepsDeletionsMadeSinceTheLastWrite) {
     build();
     const std::vector<std::u16string> before = kinds(0);
     ASSERT_GE(before.size(), 3u);
-    form_->page()->remove_icon(0, 0);  // a deletion by drag-and-drop is not written at once
+    form_->page()->remove_icon(0, 0);  // a deletion not written yet
     properties_.send_reload_skin();
     std::vector<std::u16string> expected(before.begin() + 1, before.end());
     EXPECT_EQ(kinds(0), expected);
