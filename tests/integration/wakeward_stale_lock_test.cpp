@@ -39,8 +39,8 @@ protected:
         } else {
             x_.request_close(window);
         }
-        ASSERT_TRUE(wait_until([&] { return system_->shells() == 0 && x_.windows_of_class(SHELL_CLASS).empty(); },
-                               EVENT_MS));
+        ASSERT_TRUE(
+            wait_until([&] { return system_->shells() == 0 && x_.windows_of_class(SHELL_CLASS).empty(); }, EVENT_MS));
     }
 
     std::unique_ptr<ScreenTurn> turn_;
@@ -58,9 +58,9 @@ TEST_F(WakewardStaleLock, ACodeAfterTheShellDiedLockedActsAsUnlocked) {
         int code;  // 0: the power button
         const char* start_line;
     };
-    for (const Round& round : {Round{"code 15, shell killed", true, 15, "start lock"},
-                               Round{"button, shell closed", false, 0, "start lock"},
-                               Round{"arc, shell killed", true, 18, "start run"}}) {
+    for (const Round& round :
+         {Round{"code 15, shell killed", true, 15, "start lock"}, Round{"button, shell closed", false, 0, "start lock"},
+          Round{"arc, shell killed", true, 18, "start run"}}) {
         SCOPED_TRACE(round.what);
         shell_dies_locked(round.kill_it);
         const std::size_t logged = system_->wakeward_log().size();

@@ -18,8 +18,9 @@ namespace {
 using namespace std::string_literals;
 
 // "K=" and the letters ZHE and ZE, as UTF-16 after the mark.
-const std::string WIDE_ENTRY = "\xFF\xFE"
-                               "K\0=\0\x16\x04\x17\x04"s;
+const std::string WIDE_ENTRY =
+    "\xFF\xFE"
+    "K\0=\0\x16\x04\x17\x04"s;
 
 struct FileCase {
     const char* what;
@@ -51,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"odd single-byte text", "K=abc", true, u"abc"},
                     FileCase{"mark only", "\xFF\xFE"s, false, u"before"},
                     FileCase{"mark and one byte", "\xFF\xFE\x41"s, false, u"before"},
-                    FileCase{"empty", "", false, u"before"},
-                    FileCase{"blank lines", " \r\n\t\r\n", false, u"before"},
+                    FileCase{"empty", "", false, u"before"}, FileCase{"blank lines", " \r\n\t\r\n", false, u"before"},
                     FileCase{"lines of no key", "=orphan\r\n=x", false, u"before"}),
     [](const testing::TestParamInfo<FileCase>& info) {
         std::string name;
@@ -82,8 +82,9 @@ protected:
 };
 
 TEST_F(LanguageChoice, AnEntrylessEnglishGivesWayToTheNextFile) {
-    const std::string russian = "\xFF\xFE"
-                                "C\0=\0\x1E\x04\x42\x04\x3C\x04\x35\x04\x3D\x04\x30\x04"s;
+    const std::string russian =
+        "\xFF\xFE"
+        "C\0=\0\x1E\x04\x42\x04\x3C\x04\x35\x04\x3D\x04\x30\x04"s;
     for (const std::string& english : {""s, "\r\n\r\n"s, "\xFF\xFE"s, "=\n=\n"s}) {
         SCOPED_TRACE(testing::PrintToString(english));
         put(u"english.lng", english);
