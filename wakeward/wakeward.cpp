@@ -8,8 +8,10 @@
 #include "foundation/message_queue.h"
 #include "foundation/paths.h"
 #include "framework/app/application.h"
+#include "framework/app/application_core.h"
 #include "platform/kernel.h"
 #include "platform/power_manager.h"
+#include "platform/window.h"
 #include "wakeward/foreground_task_closer.h"
 #include "wakeward/gesture_hook.h"
 #include "wakeward/read_queue.h"
@@ -29,6 +31,17 @@ const std::u16string cmd_runsplash = u"runsplash";
 const std::u16string app_exe_path = u"%app_path%/Brisavel.exe";
 
 void unattended_mode(bool on) { PowerPolicyNotify(PPN_UNATTENDEDMODE, on ? 1 : 0); }
+
+// A shell window on the display: while one runs, the lock state it reported holds.
+bool shell_window_runs() {
+    const std::u16string shell_class = window_class_for(APPLICATION_NAME);
+    return FindWindowW(shell_class.c_str(), nullptr) != 0;
+}
+
+// The codes whose handling depends on the lock state.
+bool reads_lock_state(BYTE code) {
+    return code == MESSAGE_RUN || code == MESSAGE_RUNLOCK || code == MESSAGE_RUNTOUCH || code == MESSAGE_RUNLOCKUP;
+}
 
 void log_tick(const char* text) { log() << std::to_string(GetTickCount()) << text; }
 
@@ -131,6 +144,13 @@ void MainLoop::run() {
 }
 
 bool MainLoop::dispatch(BYTE code) {
+    // A shell that was not started from here can die locked without telling: its lock state is
+    // stale, and the power button would be dead until something else started a shell.
+    const bool stale = locked_ && reads_lock_state(code) && !shell_window_runs();
+    if (stale) {
+        log() << "locked without a shell window: unlocked\n";
+        locked_ = false;
+    }
     switch (code) {
     case MESSAGE_EXIT: log() << "MESSAGE_EXIT\n"; return false;
     case MESSAGE_RUN:
@@ -167,6 +187,8 @@ bool MainLoop::dispatch(BYTE code) {
     case MESSAGE_RUNLOCKUP:
         if (locked_)
             launch_main_program(cmd_lockup, acted_lines("MESSAGE_RUNLOCKUP"));
+        else if (stale)  // the phone goes to sleep with no lock panel: a new shell brings it up
+            launch_main_program(cmd_lock, acted_lines("MESSAGE_RUNLOCKUP"));
         break;
     case MESSAGE_TOUCHCLOSE: closer_->close_foreground(); break;
     default: break;

@@ -31,6 +31,14 @@ bool read_all(ByteReader& reader, ByteBuffer& out) {
     return true;
 }
 
+// The UTF-16 mark decides the decoding whatever the length: a copy cut short by an odd byte is
+// still UTF-16, its last half unit dropped.
+int text_length(ByteBuffer& data) {
+    const int size = data.size();
+    const bool wide = size >= 2 && data.data()[0] == 0xFF && data.data()[1] == 0xFE;
+    return wide ? size & ~1 : size;
+}
+
 }  // namespace
 
 std::map<std::u16string, std::u16string> parse_language_text(std::u16string_view text) {
@@ -78,8 +86,15 @@ bool LanguageTable::load_from(ByteReader& reader, const std::u16string& path) {
             log() << "LanguageTable::load short read {" << path << "}\n";
         return false;
     }
+    const int length = text_length(data);
     MemoryReader memory(data);
-    texts = parse_language_text(read_text_wide(memory, data.size()));
+    std::map<std::u16string, std::u16string> parsed = parse_language_text(read_text_wide(memory, length));
+    // A file without a single entry would show every key raw: it is no language.
+    if (parsed.empty()) {
+        log() << "LanguageTable::load no entry {" << path << "}\n";
+        return false;
+    }
+    texts = std::move(parsed);
     file_name = path;
     current_table = this;
     return true;

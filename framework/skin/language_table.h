@@ -14,7 +14,8 @@ public:
     LanguageTable& operator=(const LanguageTable&) = delete;
 
     // Parses the file and makes it the current table. False, with the table kept, when the file
-    // cannot be opened or read whole.
+    // cannot be opened or read whole, or holds no entry. A file that starts with FF FE is UTF-16
+    // (an odd last byte dropped), any other single-byte text.
     bool load(const std::u16string& path);
     // The same from an open source; path is what file_name becomes.
     bool load_from(ByteReader& reader, const std::u16string& path);

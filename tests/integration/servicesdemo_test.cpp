@@ -246,7 +246,7 @@ TEST_F(ServicesDemo, AFreshDeviceReportsItsDefaults) {
     const Output status = devicectl("status");
     EXPECT_EQ(status.code, 0);
     EXPECT_EQ(status.text,
-              "battery 100\nmemory.phys 67108864 33554432\nmemory.virtual 33554432 25165824\n"
+              "power on\nbattery 100\nmemory.phys 67108864 33554432\nmemory.virtual 33554432 25165824\n"
               "phone.operator Orvane\nphone.signal 80\nconnection.network off\nconnection.desktop off\n"
               "bluetooth off\nunread.sms 0\nunread.email 0\nunread.calls 0\nsound ring\nversion 5.2\n"
               "stores SMS,Mail\nlines 1\n");

@@ -67,8 +67,8 @@ TEST(LanguageTable, AShortReadFailsAndKeepsTheTable) {
     EXPECT_EQ(table.file_name, u"good.lng");
     EXPECT_EQ(table.translate(u"A"), u"first");
     StringReader empty("");
-    EXPECT_TRUE(table.load_from(empty, u"empty.lng")) << "a readable empty file is an empty table";
-    EXPECT_TRUE(table.texts.empty());
+    EXPECT_FALSE(table.load_from(empty, u"empty.lng")) << "a readable empty file is no language";
+    EXPECT_EQ(table.file_name, u"good.lng");
     EXPECT_FALSE(table.load(u"\\no\\such\\file.lng"));
 }
 

@@ -9,6 +9,14 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
+int refuse(const std::string& verb, const Arguments& arguments, const std::string& problem, const std::string& usage) {
+    std::string words = verb;
+    for (const std::string& argument : arguments)
+        words += " " + argument;
+    fail(EXIT_USAGE, words + ": " + problem);
+    return fail(EXIT_USAGE, usage);
+}
+
 std::string registry_error_text(LONG error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND: return "not found";

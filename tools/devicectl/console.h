@@ -21,6 +21,8 @@ struct Verb {
 
 // Writes "devicectl: <message>" on stderr and returns code.
 int fail(int code, const std::string& message);
+// A usage error: "<words>: <what is wrong>", then the usage line; returns EXIT_USAGE.
+int refuse(const std::string& verb, const Arguments& arguments, const std::string& problem, const std::string& usage);
 
 // The text of every error the device registry answers with.
 std::string registry_error_text(LONG error);

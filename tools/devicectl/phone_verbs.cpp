@@ -21,16 +21,18 @@ struct Setting {
     const char* verb;
     const char* word;  // empty when the verb holds one value
     const char* status_name;
-    const char* values;  // what the value may be, for the usage lines
+    const char* values;   // what the value may be, for the usage lines
+    const char* meaning;  // the same in words, for a refused value
     std::string (*get)();
     int (*set)(const Arguments& values);
 };
 
-int usage_error(const Setting& setting) {
-    std::string line = std::string("usage: devicectl ") + setting.verb;
+// The value given is refused: what it should be, then the usage line.
+int usage_error(const Setting& setting, const Arguments& values) {
+    std::string verb = setting.verb;
     if (*setting.word)
-        line += std::string(" ") + setting.word;
-    return fail(EXIT_USAGE, line + " [" + setting.values + "]");
+        verb += std::string(" ") + setting.word;
+    return refuse(verb, values, setting.meaning, "usage: devicectl " + verb + " [" + setting.values + "]");
 }
 
 int stored(bool ok) { return ok ? EXIT_OK : fail(EXIT_FAILED, "the device registry refused the value"); }
@@ -177,35 +179,39 @@ int set_version(const Arguments& values) {
     return stored(device_set_version({static_cast<DWORD>(major), static_cast<DWORD>(minor)}));
 }
 
+constexpr const char* MEMORY_MEANING = "TOTAL and AVAIL in bytes (K or M after the number), AVAIL at most TOTAL";
+constexpr const char* COUNT_MEANING = "a count from 0 to 2147483647";
+
 const Setting SETTINGS[] = {
-    {"power", "battery", "battery", "PERCENT|unknown", battery, set_battery},
-    {"memory", "phys", "memory.phys", "TOTAL AVAIL",
+    {"power", "battery", "battery", "PERCENT|unknown", "a percentage from 0 to 100, or unknown", battery, set_battery},
+    {"memory", "phys", "memory.phys", "TOTAL AVAIL", MEMORY_MEANING,
      [] {
          return memory_text(MEMORY_PHYS_TOTAL_VALUE, DEFAULT_PHYS_TOTAL, MEMORY_PHYS_AVAIL_VALUE, DEFAULT_PHYS_AVAIL);
      },
      [](const Arguments& v) { return set_memory(v, MEMORY_PHYS_TOTAL_VALUE, MEMORY_PHYS_AVAIL_VALUE); }},
-    {"memory", "virtual", "memory.virtual", "TOTAL AVAIL",
+    {"memory", "virtual", "memory.virtual", "TOTAL AVAIL", MEMORY_MEANING,
      [] {
          return memory_text(MEMORY_VIRTUAL_TOTAL_VALUE, DEFAULT_VIRTUAL_TOTAL, MEMORY_VIRTUAL_AVAIL_VALUE,
                             DEFAULT_VIRTUAL_AVAIL);
      },
      [](const Arguments& v) { return set_memory(v, MEMORY_VIRTUAL_TOTAL_VALUE, MEMORY_VIRTUAL_AVAIL_VALUE); }},
-    {"phone", "operator", "phone.operator", "NAME|none", operator_name, set_operator},
-    {"phone", "signal", "phone.signal", "PERCENT",
+    {"phone", "operator", "phone.operator", "NAME|none", "a name, or none", operator_name, set_operator},
+    {"phone", "signal", "phone.signal", "PERCENT", "a percentage from 0 to 100",
      [] { return dword_text(hklm_dword(PHONE_KEY, u"Signal Strength Raw")); }, set_signal},
-    {"connection", "network", "connection.network", "DESCRIPTION|off", [] { return connection(NETWORK_KEY); },
-     [](const Arguments& v) { return set_connection(v, NETWORK_KEY); }},
-    {"connection", "desktop", "connection.desktop", "DESCRIPTION|off", [] { return connection(DESKTOP_KEY); },
-     [](const Arguments& v) { return set_connection(v, DESKTOP_KEY); }},
-    {"bluetooth", "", "bluetooth", "off|on|discoverable", bluetooth, set_bluetooth},
-    {"unread", "sms", "unread.sms", "N", [] { return dword_text(hkcu_dword(UNREAD_SMS_KEY, u"Count")); },
+    {"connection", "network", "connection.network", "DESCRIPTION|off", "a description, or off",
+     [] { return connection(NETWORK_KEY); }, [](const Arguments& v) { return set_connection(v, NETWORK_KEY); }},
+    {"connection", "desktop", "connection.desktop", "DESCRIPTION|off", "a description, or off",
+     [] { return connection(DESKTOP_KEY); }, [](const Arguments& v) { return set_connection(v, DESKTOP_KEY); }},
+    {"bluetooth", "", "bluetooth", "off|on|discoverable", "off, on or discoverable", bluetooth, set_bluetooth},
+    {"unread", "sms", "unread.sms", "N", COUNT_MEANING, [] { return dword_text(hkcu_dword(UNREAD_SMS_KEY, u"Count")); },
      [](const Arguments& v) { return set_count(v, HKEY_CURRENT_USER, UNREAD_SMS_KEY, u"Count"); }},
-    {"unread", "email", "unread.email", "N", [] { return dword_text(hkcu_dword(UNREAD_EMAIL_KEY, u"Count")); },
+    {"unread", "email", "unread.email", "N", COUNT_MEANING,
+     [] { return dword_text(hkcu_dword(UNREAD_EMAIL_KEY, u"Count")); },
      [](const Arguments& v) { return set_count(v, HKEY_CURRENT_USER, UNREAD_EMAIL_KEY, u"Count"); }},
-    {"unread", "calls", "unread.calls", "N", [] { return dword_text(missed_calls()); },
+    {"unread", "calls", "unread.calls", "N", COUNT_MEANING, [] { return dword_text(missed_calls()); },
      [](const Arguments& v) { return set_count(v, HKEY_CURRENT_USER, PHONE_KEY, u"Missed Call Count"); }},
-    {"sound", "", "sound", "ring|vibrate|silent", sound, set_sound},
-    {"version", "", "version", "MAJOR.MINOR", version, set_version},
+    {"sound", "", "sound", "ring|vibrate|silent", "ring, vibrate or silent", sound, set_sound},
+    {"version", "", "version", "MAJOR.MINOR", "MAJOR.MINOR, each from 0 to 65535", version, set_version},
 };
 
 int run_setting(const char* verb, const Arguments& arguments) {
@@ -219,7 +225,7 @@ int run_setting(const char* verb, const Arguments& arguments) {
                 return EXIT_OK;
             }
             const int code = setting.set(arguments);
-            return code == EXIT_USAGE ? usage_error(setting) : code;
+            return code == EXIT_USAGE ? usage_error(setting, arguments) : code;
         }
         if (arguments.empty()) {
             std::cout << setting.word << ' ' << setting.get() << '\n';
@@ -232,8 +238,9 @@ int run_setting(const char* verb, const Arguments& arguments) {
             std::cout << setting.get() << '\n';
             return EXIT_OK;
         }
-        const int code = setting.set(Arguments(arguments.begin() + 1, arguments.end()));
-        return code == EXIT_USAGE ? usage_error(setting) : code;
+        const Arguments values(arguments.begin() + 1, arguments.end());
+        const int code = setting.set(values);
+        return code == EXIT_USAGE ? usage_error(setting, values) : code;
     }
     return printed ? EXIT_OK : fail(EXIT_USAGE, std::string("unknown value for ") + verb + ": " + arguments[0]);
 }
@@ -250,7 +257,8 @@ std::string store_names() {
 
 int run_status(const Arguments& arguments) {
     if (!arguments.empty())
-        return fail(EXIT_USAGE, "usage: devicectl status");
+        return refuse("status", arguments, "status takes nothing after it", "usage: devicectl status");
+    std::cout << "power " << power_state_text() << '\n';
     for (const Setting& setting : SETTINGS)
         std::cout << setting.status_name << ' ' << setting.get() << '\n';
     std::cout << "stores " << store_names() << '\n';
@@ -268,7 +276,8 @@ int run_store(const Arguments& arguments) {
         return EXIT_OK;
     }
     if (arguments.size() != 2 || (arguments[0] != "add" && arguments[0] != "remove"))
-        return fail(EXIT_USAGE, "usage: devicectl store list|add NAME|remove NAME");
+        return refuse("store", arguments, "list, add NAME or remove NAME",
+                      "usage: devicectl store list|add NAME|remove NAME");
     const std::u16string name = from_utf8(arguments[1]);
     if (arguments[0] == "add")
         return message_store_add(name) ? EXIT_OK : fail(EXIT_FAILED, "the store list cannot be written");
