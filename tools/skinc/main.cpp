@@ -1,7 +1,8 @@
 // skinc: the skin compiler.
 //   skinc compile SOURCE OUT.skin [--palette FILE] [--art DIR]...
 //                                   the readable source and its art to a binary skin with its
-//                                   16-bit pictures beside it, named after the skin
+//                                   16-bit pictures beside it, named after the skin; into a
+//                                   shell's skins/bin folder, with the shell's check of it
 //   skinc check FILE.skin           the nodes the shell binds that the skin lacks
 //   skinc dump FILE.skin            a binary skin in the source form, on standard output
 #include <exception>
@@ -10,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "author_notes.h"
 #include "file_io.h"
 #include "foundation/archive.h"
 #include "framework/skin/skin_file.h"
 #include "skin_binary.h"
 #include "skin_compiler.h"
+#include "shell_check.h"
 #include "skin_source.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +98,9 @@ int compile(CompileRequest request) {
         std::string commit_error;
         if (!staged.commit(commit_error))
             throw SourceError(0, commit_error);
+        if (is_shell_skin_folder(folder_of(out)))
+            for (const std::string& note : author_notes(source, text, skin, folder_of(out)))
+                std::cerr << note << "\n";
     } catch (const SourceError& e) {
         report(source, e);
         return 1;
@@ -120,8 +126,28 @@ int dump(const fs::path& path) {
     return std::cout ? 0 : 1;
 }
 
+// Whether the shell takes the skin: it refuses one that lacks a node its forms bind.
+int check(const fs::path& path) {
+    std::string data;
+    if (!read_input(path, skin_format::MAX_FILE_SIZE, data))
+        return 1;
+    const ShellCheck result = check_with_shell(data);
+    if (!result.ran) {
+        std::cerr << "skinc: " << path.string() << ": " << result.lacking << "\n";
+        return 1;
+    }
+    if (!result.binds) {
+        std::cerr << "skinc: " << path.string() << ": the shell refuses this skin: it lacks the node "
+                  << result.lacking << " (skins/NODES.md lists every node the shell binds)\n";
+        return 1;
+    }
+    std::cout << path.string() << ": every node the shell binds is there\n";
+    return 0;
+}
+
 int usage() {
     std::cerr << "usage: skinc compile SOURCE OUT.skin [--palette FILE] [--art DIR]...\n"
+                 "       skinc check FILE.skin\n"
                  "       skinc dump FILE.skin\n";
     return 2;
 }
@@ -149,6 +175,8 @@ int run(const std::vector<std::string>& args) {
         return compile(request);
     if (args.size() == 2 && args[0] == "dump")
         return dump(args[1]);
+    if (args.size() == 2 && args[0] == "check")
+        return check(args[1]);
     return usage();
 }
 
