@@ -26,16 +26,17 @@ std::string warning(const fs::path& source, int line, const std::string& text) {
     return source.string() + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": warning: " + text;
 }
 
-std::string id_of(const SourceNode& node) {
+// A node's id where the source writes it.
+Named id_of(const SourceNode& node) {
     for (const Attribute& a : node.attributes)
         if (a.kind == Kind::String && a.name == "id")
-            return a.text;
-    return {};
+            return {a.text, a.line};
+    return {"", node.line};
 }
 
 void ids_below(const SourceNode& node, std::vector<Named>& out) {
     for (const SourceNode& child : node.children) {
-        out.push_back({id_of(child), child.line});
+        out.push_back(id_of(child));
         ids_below(child, out);
     }
 }

@@ -79,12 +79,15 @@ std::string inverted_colors(std::string text) {
     return text;
 }
 
-// A UTF-16 little-endian line appended to a language file.
+// A line appended to a language file, in its encoding: UTF-16 little-endian after the mark
+// FF FE, else one byte a character.
 void append_line(const fs::path& language, const std::string& ascii) {
     std::string bytes = read_file(language);
+    const bool wide = bytes.rfind("\xFF\xFE", 0) == 0;
     for (const char c : "\r\n" + ascii + "\r\n") {
         bytes += c;
-        bytes += '\0';
+        if (wide)
+            bytes += '\0';
     }
     write_file(language, bytes);
 }
