@@ -1,16 +1,16 @@
 #include "author_notes.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
 #include "closest_name.h"
+#include "file_io.h"
 #include "foundation/archive.h"
 #include "framework/skin/language_table.h"
 #include "platform/utf8.h"
 #include "shell_check.h"
+#include "skin_compiler.h"
 #include "skin_source.h"
 
 namespace fs = std::filesystem;
@@ -78,11 +78,6 @@ std::string lacking_note(const fs::path& source, const SourceSkin& skin, const s
     return warning(source, near->line, "\"" + near->name + "\": did you mean \"" + wanted + "\"? " + refused);
 }
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The keys of every language file of the program folder, by file name.
 std::map<std::string, std::vector<std::string>> language_keys(const fs::path& program_folder) {
     std::map<std::string, std::vector<std::string>> out;
@@ -90,7 +85,10 @@ std::map<std::string, std::vector<std::string>> language_keys(const fs::path& pr
     for (fs::directory_iterator it(program_folder, error), end; !error && it != end; it.increment(error)) {
         if (it->path().extension() != ".lng")
             continue;
-        const std::string bytes = read_bytes(it->path());
+        std::string bytes;
+        std::string ignored;
+        if (!read_regular_file(it->path(), MAX_SOURCE_BYTES, bytes, ignored))
+            continue;  // the shell could not read it either
         const ByteBuffer buffer(bytes.data(), static_cast<int>(bytes.size()));
         MemoryReader reader(buffer);
         std::vector<std::string>& keys = out[it->path().filename().string()];

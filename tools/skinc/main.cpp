@@ -88,7 +88,7 @@ int compile(CompileRequest request) {
             throw SourceError(0, "cannot make the folder " + folder_of(out).string() + ": " + error.message());
         const std::vector<std::uint8_t> skin = compile_skin(
             text, folder_of(source),
-            [&](const Picture& p) {
+            [&](const PictureFile& p) {
                 const fs::path target = folder_of(out) / (p.name + ".bmp");
                 if (!same_file(target, p.art))
                     stage(target, p.bitmap, p.line);

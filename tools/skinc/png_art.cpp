@@ -25,7 +25,7 @@ std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uin
     return plain == KEY ? static_cast<std::uint16_t>(KEY ^ 1) : plain;
 }
 
-bool read_png(const std::string& bytes, Rgba& out, std::string& error) {
+bool read_png(const std::string& bytes, RgbaImage& out, std::string& error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -51,7 +51,7 @@ bool read_png(const std::string& bytes, Rgba& out, std::string& error) {
     return true;
 }
 
-bool write_png(const Rgba& in, std::string& bytes, std::string& error) {
+bool write_png(const RgbaImage& in, std::string& bytes, std::string& error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -72,7 +72,7 @@ bool write_png(const Rgba& in, std::string& bytes, std::string& error) {
     return true;
 }
 
-Art art_of(const Rgba& image) {
+Art art_of(const RgbaImage& image) {
     Art art;
     art.width = image.width;
     art.height = image.height;
@@ -84,7 +84,7 @@ Art art_of(const Rgba& image) {
 }
 
 bool read_png_art(const std::string& bytes, Art& art, std::string& error) {
-    Rgba image;
+    RgbaImage image;
     if (!read_png(bytes, image, error))
         return false;
     art = art_of(image);

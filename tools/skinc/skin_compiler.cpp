@@ -94,7 +94,7 @@ public:
     }
 
     // The picture's bitmap from its art; its size as the shell's reader sees it.
-    Size make(Picture& p) {
+    Size make(PictureFile& p) {
         const std::string& source_name = p.source_name;
         if (!plain_name(source_name) || !plain_name(p.name))
             throw SourceError(p.line, "picture name \"" + source_name + "\" must be a plain file name");
@@ -116,11 +116,11 @@ private:
         return out;
     }
 
-    [[noreturn]] static void bad_art(const Picture& p, const std::string& why) {
+    [[noreturn]] static void bad_art(const PictureFile& p, const std::string& why) {
         throw SourceError(p.line, "picture \"" + p.source_name + "\": " + p.art.string() + ": " + why);
     }
 
-    std::string read(const Picture& p) const {
+    std::string read(const PictureFile& p) const {
         std::string data;
         std::string error;
         if (!read_regular_file(p.art, MAX_ART_BYTES, data, error))
@@ -129,22 +129,22 @@ private:
     }
 
     // A drawing is rendered once, whichever of its pictures asks first.
-    const Rgba& drawing(const Picture& p, bool recolor) {
+    const RgbaImage& drawing(const PictureFile& p, bool recolor) {
         const auto known = drawings_.find(p.art);
         if (known != drawings_.end())
             return known->second;
         std::string svg = read(p);
         if (recolor)
             svg = recolor_text(svg, palette_);
-        Rgba image;
+        RgbaImage image;
         std::string error;
         if (!render_svg(svg, image, error))
             bad_art(p, error);
         return drawings_.emplace(p.art, std::move(image)).first->second;
     }
 
-    Rgba edge(const Picture& p, const Rgba& drawn, Edge kind) {
-        Rgba image;
+    RgbaImage edge(const PictureFile& p, const RgbaImage& drawn, Edge kind) {
+        RgbaImage image;
         std::string error;
         if (!render_edge(drawn, kind, image, error))
             bad_art(p, error);
@@ -152,7 +152,7 @@ private:
     }
 
     // A PNG or SVG is converted; a 16-bit bitmap is copied as it stands.
-    void make_bitmap(Picture& p, const ArtFile& art) {
+    void make_bitmap(PictureFile& p, const ArtFile& art) {
         switch (art.kind) {
         case ArtKind::Bitmap: {
             const std::string data = read(p);
@@ -180,7 +180,7 @@ private:
     }
 
     // What the shell's reader refuses is refused here.
-    static Size bitmap_size(const Picture& p) {
+    static Size bitmap_size(const PictureFile& p) {
         const ByteBuffer buffer(p.bitmap.data(), static_cast<int>(p.bitmap.size()));
         MemoryReader reader(buffer);
         const std::unique_ptr<Surface565> surface(read_bmp565(reader));
@@ -191,7 +191,7 @@ private:
 
     std::vector<ArtFolder> folders_;
     Palette palette_;
-    std::map<fs::path, Rgba> drawings_;
+    std::map<fs::path, RgbaImage> drawings_;
 };
 
 // The whole-picture shorthand becomes stops over the art's whole area (the middle stretch).
@@ -224,7 +224,7 @@ std::vector<std::uint8_t> compile_skin(const std::string& text, const fs::path& 
     for (const std::string& name : skin.pictures) {
         if (sizes.count(name) != 0)
             continue;  // named twice in the table: made once
-        Picture p;
+        PictureFile p;
         p.name = name;
         p.source_name = names.source_name(name);
         p.line = lines[name] != 0 ? lines[name] : skin.pictures_line;

@@ -14,7 +14,7 @@ constexpr std::size_t MAX_SOURCE_BYTES = std::size_t{16} << 20;
 constexpr std::size_t MAX_ART_BYTES = std::size_t{64} << 20;
 
 // A picture of the skin: the art it was made from and the bitmap file that goes beside the skin.
-struct Picture {
+struct PictureFile {
     std::string name;  // as the skin names it, the bitmap's file name without ".bmp"
     std::string source_name;  // as the source names it, the art's name
     int line = 0;      // of the first attribute that names it, else of the picture table
@@ -23,7 +23,7 @@ struct Picture {
 };
 
 // Takes each picture as it is made; SourceError ends the compile.
-using PictureSink = std::function<void(const Picture&)>;
+using PictureSink = std::function<void(const PictureFile&)>;
 
 // How one skin is made from a source shared by several.
 struct SkinOptions {

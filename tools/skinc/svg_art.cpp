@@ -31,7 +31,7 @@ std::string take_message(GError* failure, const char* otherwise) {
 bool whole_side(double side) { return side >= 1 && side <= MAX_ART_SIDE && side == std::floor(side); }
 
 // Cairo's premultiplied pixels as straight RGBA, rounded as cairo's own PNG writer rounds them.
-void straighten(cairo_surface_t* surface, Rgba& image) {
+void straighten(cairo_surface_t* surface, RgbaImage& image) {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -73,7 +73,7 @@ std::string base64(const std::string& bytes) {
 
 }  // namespace
 
-bool render_svg(const std::string& svg, Rgba& image, std::string& error) {
+bool render_svg(const std::string& svg, RgbaImage& image, std::string& error) {
     GError* failure = nullptr;
     const std::unique_ptr<RsvgHandle, HandleFree> handle(
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &failure));
@@ -111,7 +111,7 @@ bool render_svg(const std::string& svg, Rgba& image, std::string& error) {
     return true;
 }
 
-bool render_edge(const Rgba& drawing, Edge edge, Rgba& image, std::string& error) {
+bool render_edge(const RgbaImage& drawing, Edge edge, RgbaImage& image, std::string& error) {
     std::string png;
     if (!write_png(drawing, png, error))
         return false;

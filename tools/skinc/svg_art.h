@@ -7,7 +7,7 @@
 
 // The drawing as straight RGBA; false with the reason when librsvg cannot draw it or its size
 // is not a whole number of pixels from 1 to MAX_ART_SIDE a side.
-bool render_svg(const std::string& svg, Rgba& image, std::string& error);
+bool render_svg(const std::string& svg, RgbaImage& image, std::string& error);
 
 // The keyed copy of a drawing has hard edges. For smooth ones a picture is drawn through a
 // mask: Coverage is the drawing's alpha as opaque grey (white where opaque), Colors its colors
@@ -15,4 +15,4 @@ bool render_svg(const std::string& svg, Rgba& image, std::string& error);
 enum class Edge { Coverage, Colors };
 // The picture is made by librsvg's colour matrix filter over the drawing, as an SVG author
 // would write it.
-bool render_edge(const Rgba& drawing, Edge edge, Rgba& image, std::string& error);
+bool render_edge(const RgbaImage& drawing, Edge edge, RgbaImage& image, std::string& error);
