@@ -124,11 +124,16 @@ void text_notes(const fs::path& source, const std::vector<SourceNode>& nodes,
     }
 }
 
+// The folder as a whole path without a trailing separator.
+fs::path whole_folder(const fs::path& folder) {
+    const fs::path absolute = fs::absolute(folder).lexically_normal();
+    return absolute.has_filename() ? absolute : absolute.parent_path();
+}
+
 }  // namespace
 
 bool is_shell_skin_folder(const fs::path& folder) {
-    const fs::path absolute = fs::absolute(folder).lexically_normal();
-    const fs::path bin = absolute.has_filename() ? absolute : absolute.parent_path();
+    const fs::path bin = whole_folder(folder);
     return bin.filename() == "bin" && bin.parent_path().filename() == "skins";
 }
 
@@ -141,8 +146,6 @@ std::vector<std::string> author_notes(const fs::path& source, const std::string&
         out.push_back(warning(source, 0, "the shell's check could not run: " + check.lacking));
     else if (!check.binds)
         out.push_back(lacking_note(source, parsed, check.lacking));
-    const fs::path absolute = fs::absolute(skins_bin).lexically_normal();
-    const fs::path bin = absolute.has_filename() ? absolute : absolute.parent_path();
-    text_notes(source, parsed.nodes, language_keys(bin.parent_path().parent_path()), out);
+    text_notes(source, parsed.nodes, language_keys(whole_folder(skins_bin).parent_path().parent_path()), out);
     return out;
 }
