@@ -98,6 +98,10 @@ TEST_F(AuthorMessages, AMissingOutputFolderIsMade) {
     const ToolRun r = run("compile " + (dir / "s.yaml").string() + " " + (dir / "new" / "deeper" / "s.skin").string());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_regular_file(dir / "new" / "deeper" / "s.skin"));
+    // A compile that fails leaves no folder behind.
+    write_file(dir / "bad.yaml", "nodes:\n  A:\n    picture: {p: nowhere}\n");
+    EXPECT_EQ(run("compile " + (dir / "bad.yaml").string() + " " + (dir / "other" / "s.skin").string()).status, 1);
+    EXPECT_FALSE(fs::exists(dir / "other"));
 }
 
 TEST_F(AuthorMessages, APaletteLineThatIsNoPairIsNamed) {

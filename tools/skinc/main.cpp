@@ -81,8 +81,9 @@ int compile(CompileRequest request) {
         if (!staged.add(target, bytes, error))
             throw SourceError(line, error);
     };
+    std::error_code error;
+    const bool had_folder = fs::exists(folder_of(out), error);
     try {
-        std::error_code error;
         fs::create_directories(folder_of(out), error);
         if (error)
             throw SourceError(0, "cannot make the folder " + folder_of(out).string() + ": " + error.message());
@@ -103,6 +104,8 @@ int compile(CompileRequest request) {
                 std::cerr << note << "\n";
     } catch (const SourceError& e) {
         report(source, e);
+        if (!had_folder)
+            fs::remove(folder_of(out), error);  // the folder made for it, left empty
         return 1;
     }
     return 0;
