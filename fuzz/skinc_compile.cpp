@@ -16,7 +16,7 @@ namespace {
 
 bool compile(const std::string& text, std::vector<std::uint8_t>& bytes) {
     try {
-        bytes = compile_skin(text, SKINC_ART_DIR, [](const Picture&) {});
+        bytes = compile_skin(text, SKINC_ART_DIR, [](const PictureFile&) {});
         return true;
     } catch (const SourceError&) {
         return false;

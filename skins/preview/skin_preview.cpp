@@ -1,15 +1,18 @@
-// skin_preview SKIN LANGUAGE OUT: paints a shipped skin's home screen, lock screen and list rows
-// headless, laid out as on the 480 x 640 device at 192 dpi, into OUT-home.ppm, OUT-lock.ppm and
-// OUT-rows.ppm, with sample texts in place of the phone's state. SKIN and LANGUAGE are base
-// names under the device's "\Program Files\Brisavel" (the device of ORVANE_DEVICE_ROOT). The
-// shell's own element types ("icon_page", "icon") are drawn as plain nodes: program icons are the
-// shell's.
+// skin_preview SKIN LANGUAGE [OUT]: paints a skin's home screen, lock screen and list rows, laid
+// out as on the 480 x 640 device at 192 dpi, with sample texts in place of the phone's state:
+// with OUT headless into OUT-home.ppm, OUT-lock.ppm and OUT-rows.ppm, without it in a window of
+// the display, where a tap or a key shows the next of the three and the window's close ends it.
+// SKIN and LANGUAGE are base names under the device's "\Program Files\Brisavel" (the device of
+// ORVANE_DEVICE_ROOT). The shell's own element types ("icon_page", "icon") are drawn as plain
+// nodes: program icons are the shell's.
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "framework/app/application.h"
 #include "framework/app/standard_types.h"
 #include "framework/elements/image_element.h"
 #include "framework/elements/multinode_element.h"
@@ -183,31 +186,88 @@ void paint_rows(const Properties& skin, RenderSurface& surface) {
     }
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: skin_preview SKIN LANGUAGE OUT\n";
-        return 2;
-    }
-    set_standard_creators();
-    register_standard_types();
+using Screens = std::array<RenderSurface, 3>;
+
+// The home screen, the lock screen and the rows, with the element types registered.
+bool paint_all(const char* skin_name, const char* language, Screens& screens) {
     for (const char16_t* type : {u"icon_page", u"icon"})
         register_type(type, creator_of<Element>());
     Properties skin;
-    if (!skin.load(FOLDER + from_utf8(argv[2]) + u".lng") ||
-        !skin.load_skin(FOLDER + u"skins\\bin\\" + from_utf8(argv[1]) + u".skin", phone_screen())) {
+    if (!skin.load(FOLDER + from_utf8(language) + u".lng") ||
+        !skin.load_skin(FOLDER + u"skins\\bin\\" + from_utf8(skin_name) + u".skin", phone_screen())) {
         std::cerr << "skin_preview: cannot load the skin or the language\n";
-        return 1;
+        return false;
     }
-    const std::string out = argv[3];
-    RenderSurface screen{Point{WIDTH, HEIGHT}};
-    RenderSurface rows{Point{WIDTH, 2 * HEIGHT}};
-    paint_home(skin, screen);
-    bool written = write_ppm(screen, out + "-home.ppm");
-    paint_lock(skin, screen);
-    written = write_ppm(screen, out + "-lock.ppm") && written;
-    paint_rows(skin, rows);
-    written = write_ppm(rows, out + "-rows.ppm") && written;
+    screens[0].recreate({WIDTH, HEIGHT});
+    screens[1].recreate({WIDTH, HEIGHT});
+    screens[2].recreate({WIDTH, 2 * HEIGHT});
+    paint_home(skin, screens[0]);
+    paint_lock(skin, screens[1]);
+    paint_rows(skin, screens[2]);
+    return true;
+}
+
+// The painted screens in a window, one at a time.
+class PreviewForm : public FormElement {
+public:
+    explicit PreviewForm(const Screens& screens) : screens_(screens) {}
+
+    bool mouse_button(const PointerEvent& event) override {
+        if (!event.down)
+            next();
+        return true;
+    }
+    bool key_event(const KeyEvent& event) override {
+        if (event.down && event.first)
+            next();
+        return true;
+    }
+    void paint(RenderSurface& surface, Point offset) override {
+        screens_[shown_].draw_to(surface, offset, CopyOp());
+    }
+
+private:
+    void next() {
+        shown_ = (shown_ + 1) % screens_.size();
+        make_dirty();
+    }
+    const Screens& screens_;
+    std::size_t shown_ = 0;
+};
+
+// The window's application registers the standard element types itself.
+int show_in_window(const char* skin_name, const char* language) {
+    Application app(u"SkinPreview");
+    Screens screens;
+    if (!paint_all(skin_name, language, screens))
+        return 1;
+    PreviewForm form(screens);
+    app.set_windowed(false);
+    app.show_form(&form, false, false);
+    const int result = app.run();
+    app.close_form(&form, false);
+    return result == 0 || result == 1 ? 0 : result;
+}
+
+int write_files(const char* skin_name, const char* language, const std::string& out) {
+    register_standard_types();
+    Screens screens;
+    if (!paint_all(skin_name, language, screens))
+        return 1;
+    bool written = write_ppm(screens[0], out + "-home.ppm");
+    written = write_ppm(screens[1], out + "-lock.ppm") && written;
+    written = write_ppm(screens[2], out + "-rows.ppm") && written;
     return written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: skin_preview SKIN LANGUAGE [OUT]\n";
+        return 2;
+    }
+    set_standard_creators();
+    return argc == 3 ? show_in_window(argv[1], argv[2]) : write_files(argv[1], argv[2], argv[3]);
 }

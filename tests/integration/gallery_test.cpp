@@ -158,7 +158,7 @@ TEST(FormDemoSkin, ASkinOfOnesOwnIsShownFromBesideItsPictures) {
     std::filesystem::copy_file(std::filesystem::path(ORV_TEST_SKIN_DIR) / "default.skin", folder / "own.skin");
     constexpr std::uint16_t OWN_MIDDLE = BLUE | 0x20;
     {
-        std::fstream art(folder / "states.bmp", std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream art(folder / "default_states.bmp", std::ios::in | std::ios::out | std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>());
         ASSERT_GT(bytes.size(), 14u);
         const std::size_t pixels = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;

@@ -124,7 +124,7 @@ TEST_F(PropertiesTest, LoadsLogTheirSteps) {
     const std::string text = capture.text();
     for (const char* line :
          {"Properties::load_skin 1\nsizeof(Node*4)=8\nsizeof(IntegerNode*4)=32\n", "PictureNode::Size=20\n",
-          "PropertiesImpl::PropertiesImpl picture load time=", " {panel}\n",
+          "PropertiesImpl::PropertiesImpl picture load time=", " {default_panel}\n",
           "PropertiesImpl::PropertiesImpl fonts create time=", "Properties::load_skin 2\nProperties::load_skin 3\n",
           "Error: skin [\\Skins\\made.skin] refused: ", "is not 16bit bitmap",
           "PropertiesImpl::send_reload_skin the rest time="})

@@ -150,25 +150,26 @@ const BadRun BAD_RUNS[] = {
      "would replace the source"},
     {"a picture would replace the source",
      [](const fs::path& d) {
-         write_file(d / "art.bmp", PICTURE_SOURCE);
+         write_file(d / "out_art.bmp", PICTURE_SOURCE);
          copy_button(d / "art.png");
-         return "compile @/art.bmp @/out.skin";
+         return "compile @/out_art.bmp @/out.skin";
      },
-     "art.bmp:4: error: the output @/art.bmp would replace the source"},
-    {"the skin would replace a picture",
+     "out_art.bmp:4: error: the output @/out_art.bmp would replace the source"},
+    {"two pictures would be one file",
      [](const fs::path& d) {
-         write_file(d / "s.yaml", PICTURE_SOURCE);
+         write_file(d / "s.yaml", "pictures: [art, s_art]\nnodes:\n  A:\n    id: a\n");
          copy_button(d / "art.png");
-         return "compile @/s.yaml @/art.bmp";
+         copy_button(d / "s_art.png");
+         return "compile @/s.yaml @/s.skin";
      },
-     "@/art.bmp is named twice among the outputs"},
+     "s.yaml:1: error: pictures \"art\" and \"s_art\" would both be s_art.bmp"},
     {"a later picture fails after an earlier one is made",
      [](const fs::path& d) {
          write_file(d / "s.yaml", std::string("pictures: [good, art]\n") + PICTURE_SOURCE);
          copy_button(d / "good.png");
          write_file(d / "art.bmp", bitmap(1, INT_MIN));
          fs::create_directory(d / "out");
-         write_file(d / "out" / "good.bmp", "the old picture");
+         write_file(d / "out" / "out_good.bmp", "the old picture");
          write_file(d / "out" / "out.skin", "the old skin");
          return "compile @/s.yaml @/out/out.skin";
      },
@@ -180,12 +181,13 @@ const BadRun BAD_RUNS[] = {
          return "compile @/s.yaml @/out.skin";
      },
      "s.yaml: error: cannot write @/out.skin: Is a directory"},
-    {"output folder missing",
+    {"output folder cannot be made",
      [](const fs::path& d) {
          write_file(d / "s.yaml", PLAIN_SOURCE);
-         return "compile @/s.yaml @/none/out.skin";
+         write_file(d / "file", "not a folder");
+         return "compile @/s.yaml @/file/out.skin";
      },
-     "s.yaml: error: cannot write @/none/out.skin: No such file or directory"},
+     "s.yaml: error: cannot make the folder @/file: "},
 };
 
 std::string with_folder(std::string text, const fs::path& folder) {

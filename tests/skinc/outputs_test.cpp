@@ -51,9 +51,9 @@ TEST_F(Skinc, ABitmapIsMeasuredAsTheShellReadsItAndCopied) {
     fs::create_directory(dir / "out");
     const ToolRun r = run("compile " + (dir / "s.yaml").string() + " " + (dir / "out" / "s.skin").string());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(dir / "out" / "art.bmp"), read_file(dir / "art.bmp"));
+    EXPECT_EQ(read_file(dir / "out" / "s_art.bmp"), read_file(dir / "art.bmp"));
     const ToolRun d = run("dump " + (dir / "out" / "s.skin").string());
-    EXPECT_NE(d.out.find("face: {file: art, x: [0, 0, 5, 5], y: [0, 0, 3, 3]}"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("face: {file: s_art, x: [0, 0, 5, 5], y: [0, 0, 3, 3]}"), std::string::npos) << d.out;
 }
 
 TEST_F(Skinc, ARecompileReplacesEveryOutputAndLeavesNoTemporaries) {
@@ -61,12 +61,12 @@ TEST_F(Skinc, ARecompileReplacesEveryOutputAndLeavesNoTemporaries) {
     write_png(dir / "art.png", 4, 4, 10);
     ASSERT_EQ(run("compile " + (dir / "s.yaml").string() + " " + (dir / "s.skin").string()).status, 0);
     const std::string first_skin = read_file(dir / "s.skin");
-    const std::string first_art = read_file(dir / "art.bmp");
+    const std::string first_art = read_file(dir / "s_art.bmp");
     write_png(dir / "art.png", 6, 2, 90);
     const ToolRun r = run("compile " + (dir / "s.yaml").string() + " " + (dir / "s.skin").string());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(read_file(dir / "s.skin"), first_skin);
-    EXPECT_NE(read_file(dir / "art.bmp"), first_art);
+    EXPECT_NE(read_file(dir / "s_art.bmp"), first_art);
     EXPECT_TRUE(temporaries(dir).empty());
     EXPECT_EQ(fs::status(dir / "s.skin").permissions() & fs::perms::others_write, fs::perms::none);
     EXPECT_NE(fs::status(dir / "s.skin").permissions() & fs::perms::owner_read, fs::perms::none);
@@ -98,7 +98,7 @@ TEST_F(Skinc, AKilledCompileLeavesEachFileOneWholeVersion) {
         fs::copy_file(dir / "art.png", dir / ("art" + std::to_string(v) + ".png"));
         fs::copy_file(dir / "second.png", dir / ("second" + std::to_string(v) + ".png"));
         ASSERT_EQ(run("compile " + (dir / "s.yaml").string() + " " + (out / "s.skin").string()).status, 0);
-        versions[v] = {read_file(out / "s.skin"), read_file(out / "art.bmp"), read_file(out / "second.bmp")};
+        versions[v] = {read_file(out / "s.skin"), read_file(out / "s_art.bmp"), read_file(out / "s_second.bmp")};
     }
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(run("compile " + (dir / "s.yaml").string() + " " + (out / "s.skin").string()).status, 0);
@@ -119,8 +119,8 @@ TEST_F(Skinc, AKilledCompileLeavesEachFileOneWholeVersion) {
         int status = 0;
         waitpid(pid, &status, 0);
         const std::string skin = read_file(out / "s.skin");
-        const std::string art = read_file(out / "art.bmp");
-        const std::string second = read_file(out / "second.bmp");
+        const std::string art = read_file(out / "s_art.bmp");
+        const std::string second = read_file(out / "s_second.bmp");
         EXPECT_TRUE(skin == versions[0].skin || skin == versions[1].skin);
         EXPECT_TRUE(art == versions[0].art || art == versions[1].art);
         EXPECT_TRUE(second == versions[0].second || second == versions[1].second);

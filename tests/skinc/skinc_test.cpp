@@ -29,13 +29,13 @@ TEST_F(Skinc, DumpAndCompileGiveBackTheSameFile) {
         run("compile " + (dir / "dumped.yaml").string() + " " + (dir / "again" / "default.skin").string());
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(dir / "again" / "default.skin"), first);
-    EXPECT_EQ(read_file(dir / "again" / "panel.bmp"), read_file(dir / "panel.bmp"));
+    EXPECT_EQ(read_file(dir / "again" / "default_panel.bmp"), read_file(dir / "default_panel.bmp"));
     EXPECT_EQ(run("dump " + (dir / "again" / "default.skin").string()).out, dumped.out);
 }
 
 TEST_F(Skinc, PicturesKeepTheKeyAndMarkOpaquePixels) {
     compile_test_skin(dir / "default.skin");
-    const std::string bytes = read_file(dir / "panel.bmp");
+    const std::string bytes = read_file(dir / "default_panel.bmp");
     ByteBuffer buffer(bytes.data(), static_cast<int>(bytes.size()));
     MemoryReader reader(buffer);
     std::unique_ptr<Surface565> panel(read_bmp565(reader));
@@ -169,8 +169,8 @@ TEST_F(Skinc, AWholePictureTakesTheArtSize) {
     const ToolRun r = run("compile " + (dir / "whole.yaml").string() + " " + (dir / "whole.skin").string());
     ASSERT_EQ(r.status, 0) << r.err;
     const ToolRun d = run("dump " + (dir / "whole.skin").string());
-    EXPECT_NE(d.out.find("face: {file: button, x: [0, 0, 24, 24], y: [0, 0, 12, 12]}"), std::string::npos) << d.out;
-    EXPECT_TRUE(fs::exists(dir / "button.bmp"));
+    EXPECT_NE(d.out.find("face: {file: whole_button, x: [0, 0, 24, 24], y: [0, 0, 12, 12]}"), std::string::npos) << d.out;
+    EXPECT_TRUE(fs::exists(dir / "whole_button.bmp"));
 }
 
 TEST_F(Skinc, CompileErrorsNameTheSourceLine) {

@@ -25,7 +25,7 @@ std::uint16_t art_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uin
     return plain == KEY ? static_cast<std::uint16_t>(KEY ^ 1) : plain;
 }
 
-bool read_png_art(const std::string& bytes, Art& art, std::string& error) {
+bool read_png(const std::string& bytes, RgbaImage& out, std::string& error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -34,23 +34,60 @@ bool read_png_art(const std::string& bytes, Art& art, std::string& error) {
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
-    if (image.width == 0 || image.height == 0 || image.width > 8192 || image.height > 8192) {
+    if (image.width == 0 || image.height == 0 || image.width > MAX_ART_SIDE || image.height > MAX_ART_SIDE) {
         png_image_free(&image);
         error = "image size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                " is outside 1 to 8192";
+                " is outside 1 to " + std::to_string(MAX_ART_SIDE);
         return false;
     }
-    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    out.bytes.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr)) {
         error = image.message;
         png_image_free(&image);
         return false;
     }
-    art.width = static_cast<std::int32_t>(image.width);
-    art.height = static_cast<std::int32_t>(image.height);
+    out.width = static_cast<std::int32_t>(image.width);
+    out.height = static_cast<std::int32_t>(image.height);
+    return true;
+}
+
+bool write_png(const RgbaImage& in, std::string& bytes, std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(in.width);
+    image.height = static_cast<png_uint_32>(in.height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, in.bytes.data(), 0, nullptr)) {
+        error = image.message;
+        return false;
+    }
+    bytes.assign(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, in.bytes.data(), 0, nullptr)) {
+        error = image.message;
+        return false;
+    }
+    bytes.resize(size);
+    return true;
+}
+
+Art art_of(const RgbaImage& image) {
+    Art art;
+    art.width = image.width;
+    art.height = image.height;
     art.pixels.resize(static_cast<std::size_t>(art.width) * static_cast<std::size_t>(art.height));
-    for (std::size_t i = 0; i < art.pixels.size(); ++i)
-        art.pixels[i] = art_pixel(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+    const std::uint8_t* p = image.bytes.data();
+    for (std::size_t i = 0; i < art.pixels.size(); ++i, p += 4)
+        art.pixels[i] = art_pixel(p[0], p[1], p[2], p[3]);
+    return art;
+}
+
+bool read_png_art(const std::string& bytes, Art& art, std::string& error) {
+    RgbaImage image;
+    if (!read_png(bytes, image, error))
+        return false;
+    art = art_of(image);
     return true;
 }
 

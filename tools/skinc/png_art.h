@@ -4,12 +4,28 @@
 #include <string>
 #include <vector>
 
+// Straight (not premultiplied) 8-bit RGBA, rows top-down, as a PNG file holds it.
+struct RgbaImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> bytes;  // 4 a pixel
+};
+
 struct Art {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<std::uint16_t> pixels;  // 5-6-5, rows top-down
 };
 
+// The largest art side the shell reads.
+constexpr std::int32_t MAX_ART_SIDE = 8192;
+
+// The image of a PNG file's bytes; false with a reason when they cannot be read.
+bool read_png(const std::string& bytes, RgbaImage& image, std::string& error);
+// A PNG file of the image; false with a reason when libpng cannot write it.
+bool write_png(const RgbaImage& image, std::string& bytes, std::string& error);
+// The 5-6-5 art of an image, pixel by pixel through art_pixel.
+Art art_of(const RgbaImage& image);
 // The art of a PNG file's bytes; false with a reason when they cannot be read.
 bool read_png_art(const std::string& bytes, Art& art, std::string& error);
 // The 5-6-5 pixel of an RGBA pixel: the transparent key 0xF81F below half alpha, the color with

@@ -344,6 +344,7 @@ SourceSkin parse_source(const std::string& text) {
                     if (!names.insert(name).second)
                         fail(n.first, "node \"" + name + "\" is given twice");
                     skin.nodes.push_back(read_node(n.second, name, 0, left));
+                    skin.nodes.back().line = line_of(n.first);
                 }
             } else {
                 fail(item.first, "unknown top-level key \"" + key + "\" (expected pictures, fonts, strings, nodes)");

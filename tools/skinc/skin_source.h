@@ -46,7 +46,7 @@ struct SourceNode {
     std::string name;  // top-level nodes only
     std::vector<Attribute> attributes;
     std::vector<SourceNode> children;
-    int line = 0;
+    int line = 0;  // of a top-level node's name, else of the node's mapping
 };
 
 struct SourceSkin {
