@@ -1,6 +1,7 @@
 // The device's own programs under Xvfb: each phone program runs once and takes the command line
-// of a later start, the browser shows a local page's text, and the shell leaves neither a second
-// browser nor a zombie behind.
+// of a later start, the browser shows a local page's text, the shell leaves neither a second
+// browser nor a zombie behind, and scripts/run ends what its shell started and runs on a device
+// of its own, laid out from the build's image once, which stays as the build made it.
 #include "shell_program.h"
 
 #include <X11/Xlib.h>
@@ -273,6 +274,106 @@ TEST_F(ShellDeviceTest, ThreeTapsOnBrowserLeaveOneBrowserAndNoZombie) {
     EXPECT_EQ(x_.windows_of_class("iexplore").size(), 1u);
     EXPECT_TRUE(wait_until([&] { return zombie_children_of(shell).empty(); }, START_MS))
         << zombie_children_of(shell).size() << " zombies under the shell";
+}
+
+// scripts/run against a build folder of the test's own: its device image copied from this build's.
+class RunScriptTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!x_.ok())
+            GTEST_SKIP() << "no X display";
+        std::string pattern = (fs::temp_directory_path() / "run_script.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        build_ = pattern;
+        fs::copy(fs::path(ORV_BINARY_DIR) / "device", image(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::create_directories(build_ / "tools" / "devicectl");
+        fs::create_symlink(DEVICECTL_PATH, build_ / "tools" / "devicectl" / "devicectl");
+    }
+    void TearDown() override {
+        if (run_.valid())
+            run_.wait();
+        if (!build_.empty())
+            fs::remove_all(build_);
+    }
+
+    fs::path image() const { return build_ / "device"; }
+    fs::path device() const { return build_ / "my-device"; }
+
+    // Starts scripts/run on the default device of the test's build folder.
+    void start_run() {
+        const std::string command = "env -u ORVANE_DEVICE_ROOT ORV_BUILD_DIR=" + shell_word(build_.string()) +
+                                    " timeout -s KILL 120 " + shell_word(std::string(ORV_SOURCE_DIR) + "/scripts/run") +
+                                    " >>" + shell_word((build_ / "log").string()) + " 2>&1";
+        run_ = std::async(std::launch::async, [command] {
+            const int status = std::system(command.c_str());
+            return status < 0 ? -1 : (status >> 8) & 0xFF;
+        });
+    }
+    // The window of the shell of the test's device, once it has drawn and settled; 0 when none came.
+    unsigned long shell_window() {
+        unsigned long window = 0;
+        wait_until(
+            [&] {
+                const std::vector<int> ours = processes_below(device());
+                for (unsigned long w : x_.windows_of_class(SHELL_CLASS))
+                    if (std::find(ours.begin(), ours.end(), x_.pid_of(w)) != ours.end())
+                        window = w;
+                return window != 0;
+            },
+            START_MS);
+        if (window) {
+            wait_until([&] { return drawn(settled_rows(x_, window, 0)); }, START_MS);
+            settled_rows(x_, window, 0);
+        }
+        return window;
+    }
+    // Closes the shell and waits for the script's end; its exit code, or -1.
+    int end_run(unsigned long window) {
+        x_.request_close(window);
+        if (run_.wait_for(std::chrono::milliseconds(4 * START_MS)) != std::future_status::ready)
+            return -1;
+        return run_.get();
+    }
+    std::string log() const { return host_file((build_ / "log").string()); }
+
+    ScreenTurn turn_;
+    X11Session x_;
+    Stylus stylus_;
+    fs::path build_;
+    std::future<int> run_;
+};
+
+TEST_F(RunScriptTest, EndsWhatItsShellStartedAndRunsOnADeviceOfItsOwnLaidOutFromTheImageOnce) {
+    const std::string registry = host_file((image() / ".system" / "registry.db").string());
+    start_run();
+    unsigned long window = shell_window();
+    ASSERT_NE(window, 0u) << log();
+    x_.raise(window);
+    stylus_.move(window, BROWSER_X, BROWSER_Y);
+    stylus_.button(true);
+    sleep_ms(60);
+    stylus_.button(false);
+    ASSERT_NE(x_.wait_for_window("iexplore", START_MS), 0u) << "the Browser icon started nothing\n" << log();
+    EXPECT_EQ(end_run(window), 0) << log();
+    EXPECT_TRUE(wait_until([&] { return processes_below(build_).empty(); }, START_MS))
+        << processes_below(build_).size() << " of the device's programs run on";
+    EXPECT_TRUE(x_.windows_of_class("iexplore").empty());
+    EXPECT_EQ(count_lines(host_file((device() / "Temp" / "launches.log").string())), 1);
+    EXPECT_FALSE(fs::exists(image() / "Temp" / "launches.log")) << "the run changed the image";
+    EXPECT_TRUE(host_file((image() / ".system" / "registry.db").string()) == registry) << "the run changed the registry";
+
+    // A second run keeps what the first left on the device, and brings what the build added.
+    {
+        std::ofstream(device() / "My Documents" / "mine.txt") << "kept";
+        std::ofstream(image() / "Windows" / "added.txt") << "new";
+    }
+    start_run();
+    window = shell_window();
+    ASSERT_NE(window, 0u) << log();
+    EXPECT_EQ(end_run(window), 0) << log();
+    EXPECT_EQ(host_file((device() / "My Documents" / "mine.txt").string()), "kept");
+    EXPECT_EQ(count_lines(host_file((device() / "Temp" / "launches.log").string())), 1);
+    EXPECT_EQ(host_file((device() / "Windows" / "added.txt").string()), "new");
 }
 
 }  // namespace
