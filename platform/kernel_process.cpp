@@ -46,7 +46,7 @@ public:
     pid_t pid() const { return pid_; }
     int pidfd() const { return pidfd_; }
 
-    bool ended() const {
+    bool ended() {
         std::lock_guard<std::mutex> lock(mutex_);
         return ended_locked();
     }
@@ -62,11 +62,7 @@ public:
     // STILL_ACTIVE while running; the exit code once ended (0 for a process that is no child).
     DWORD exit_code() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!ended_locked())
-            return STILL_ACTIVE;
-        if (child_)
-            reap_locked();
-        return code_;
+        return ended_locked() ? code_ : STILL_ACTIVE;
     }
 
     bool terminate(UINT code) {
@@ -79,11 +75,16 @@ public:
     }
 
 private:
-    bool ended_locked() const {
+    // An ended child is collected as soon as its end is seen, so that whoever saw the end never
+    // finds it lingering as a zombie.
+    bool ended_locked() {
         if (reaped_)
             return true;
         pollfd watch{pidfd_, POLLIN, 0};
-        return poll(&watch, 1, 0) == 1;
+        if (poll(&watch, 1, 0) != 1)
+            return false;
+        reap_locked();
+        return true;
     }
 
     bool reap_locked() {
@@ -109,7 +110,7 @@ private:
         return true;
     }
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     pid_t pid_;
     int pidfd_;
     bool child_;
