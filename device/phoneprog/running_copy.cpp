@@ -10,6 +10,8 @@ namespace {
 
 // How long a start waits for the running copy to take its line.
 constexpr UINT HAND_OVER_TIMEOUT_MS = 5000;
+// How long a start waits for an earlier start to show its window.
+constexpr DWORD START_TIMEOUT_MS = 15000;
 
 // The device path of the program a window's process runs; empty when it cannot be told.
 std::u16string program_of(HWND window) {
@@ -56,8 +58,10 @@ RunningCopy::~RunningCopy() { release(); }
 bool RunningCopy::hand_over(const std::u16string& command_line) {
     const std::u16string name = u"PhoneProgram_" + fold_case(device_path_);
     mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
-    // Without the mutex this start cannot tell a running copy from one just starting: it runs.
-    if (mutex_ && WaitForSingleObject(mutex_, INFINITE) == WAIT_FAILED) {
+    // A start that cannot take the mutex in time (an earlier one hangs before its window shows)
+    // looks for a running copy all the same.
+    const DWORD taken = mutex_ ? WaitForSingleObject(mutex_, START_TIMEOUT_MS) : WAIT_FAILED;
+    if (mutex_ && taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
         CloseHandle(mutex_);
         mutex_ = 0;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // One copy of each phone program runs on a device. A start first takes the program's named
-// mutex, which serialises the starts of that program until the first one's window exists; it
-// then looks for a top-level window of a running copy (a process of the same device program)
-// and hands it the command line as WM_COPYDATA (UTF-16, no terminating zero). The copy that
-// takes it shows the new line and comes to the front; the new start ends.
+// mutex (waiting at most 15 s), which serialises the starts of that program until the first
+// one's window exists; it then looks for a top-level window of a running copy (a process of the
+// same device program) and hands it the command line as WM_COPYDATA (UTF-16, no terminating
+// zero). The copy that takes it shows the new line and comes to the front; the new start ends.
 #include <string>
 
 #include "platform/types.h"
