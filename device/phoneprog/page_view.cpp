@@ -1,10 +1,12 @@
 #include "device/phoneprog/page_view.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr UINT TEXT_FORMAT = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
+constexpr UINT TEXT_FORMAT = DT_LEFT | DT_NOPREFIX;
 constexpr int BLOCK_GAP = 10;
 constexpr int ITEM_INDENT = 22;
 
@@ -23,26 +25,54 @@ Type type_of(PageBlock::Kind kind) {
 
 int indent_of(PageBlock::Kind kind) { return kind == PageBlock::Kind::item ? ITEM_INDENT : 0; }
 
-// The height the block's text takes when wrapped at width.
-int measure(HDC dc, const PageBlock& block, int width) {
-    const Type type = type_of(block.kind);
-    RECT area{0, 0, std::max(1, width - indent_of(block.kind)), 0};
-    with_font(dc, type.height, type.weight,
-              [&] { DrawTextW(dc, block.text.c_str(), static_cast<int>(block.text.size()), &area, TEXT_FORMAT | DT_CALCRECT); });
-    return std::max<int>(area.bottom - area.top, type.height);
+bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The text with a line break wherever it must wrap at width: at the last space that fits, or
+// inside a word wider than a line. The widths come from one measure of the whole text.
+std::u16string wrapped(HDC dc, const std::u16string& text, int width) {
+    std::vector<int> right(text.size());  // the width up to and with each code unit
+    SIZE size{};
+    if (text.empty() ||
+        !GetTextExtentExPointW(dc, text.data(), static_cast<int>(text.size()), -1, nullptr, right.data(), &size))
+        return text;
+    std::u16string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const int left = start == 0 ? 0 : right[start - 1];
+        std::size_t end = start;  // the line is [start, end)
+        while (end < text.size() && right[end] - left <= width)
+            ++end;
+        if (end < text.size()) {
+            const std::size_t space = text.rfind(u' ', end);
+            if (space != std::u16string::npos && space > start)
+                end = space;
+            else if (end > start + 1 && is_low_surrogate(text[end]))
+                --end;  // a character is never cut in two
+            else if (end == start)
+                end = start + (start + 1 < text.size() && is_low_surrogate(text[start + 1]) ? 2 : 1);
+        }
+        out.append(text, start, end - start);
+        start = end;
+        if (start < text.size()) {
+            out += u'\n';
+            if (text[start] == u' ')
+                ++start;
+        }
+    }
+    return out;
 }
 
-void draw(HDC dc, const PageBlock& block, RECT area) {
-    const Type type = type_of(block.kind);
+void draw(HDC dc, PageBlock::Kind kind, const std::u16string& lines, RECT area) {
+    const Type type = type_of(kind);
     with_font(dc, type.height, type.weight, [&] {
         SetTextColor(dc, BODY_TEXT_COLOR);
         SetBkMode(dc, TRANSPARENT);
-        if (block.kind == PageBlock::Kind::item) {
+        if (kind == PageBlock::Kind::item) {
             RECT bullet = area;
             DrawTextW(dc, u"\u2022", 1, &bullet, TEXT_FORMAT);
             area.left += ITEM_INDENT;
         }
-        DrawTextW(dc, block.text.c_str(), static_cast<int>(block.text.size()), &area, TEXT_FORMAT);
+        DrawTextW(dc, lines.c_str(), static_cast<int>(lines.size()), &area, TEXT_FORMAT);
     });
 }
 
@@ -74,9 +104,16 @@ void PageView::lay_out(HDC dc, int width) {
     placed_.clear();
     int top = 0;
     for (const PageBlock& block : blocks_) {
-        const int height = measure(dc, block, width);
-        placed_.push_back({top, height});
-        top += height + BLOCK_GAP;
+        const Type type = type_of(block.kind);
+        Placed placed{top, 0, {}};
+        with_font(dc, type.height, type.weight, [&] {
+            placed.lines = wrapped(dc, block.text, std::max(1, width - indent_of(block.kind)));
+            RECT area{0, 0, width, 0};
+            DrawTextW(dc, placed.lines.c_str(), static_cast<int>(placed.lines.size()), &area, TEXT_FORMAT | DT_CALCRECT);
+            placed.height = std::max<int>(area.bottom - area.top, type.height);
+        });
+        top += placed.height + BLOCK_GAP;
+        placed_.push_back(std::move(placed));
     }
     content_height_ = std::max(0, top - BLOCK_GAP);
     laid_width_ = width;
@@ -89,10 +126,11 @@ void PageView::paint(HDC dc, const RECT& body) {
     view_height_ = body.bottom - body.top;
     offset_ = std::clamp(offset_, 0, std::max(0, content_height_ - view_height_));
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
-        const int top = body.top + placed_[i].top - offset_;
-        if (top + placed_[i].height < body.top - BLOCK_GAP || top > body.bottom)
+        const Placed& placed = placed_[i];
+        const int top = body.top + placed.top - offset_;
+        if (top + placed.height < body.top - BLOCK_GAP || top > body.bottom)
             continue;
-        draw(dc, blocks_[i], RECT{body.left, top, body.right, top + placed_[i].height});
+        draw(dc, blocks_[i].kind, placed.lines, RECT{body.left, top, body.right, top + placed.height});
     }
 }
 

@@ -3,6 +3,7 @@
 // bold type, list items after a bullet, every block wrapped at the body's width. A paragraph is
 // drawn as the phone programs draw their command line, in the same place and type.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/phoneprog/page_text.h"
@@ -35,6 +36,7 @@ private:
     struct Placed {
         int top;
         int height;
+        std::u16string lines;  // the block's text with its line breaks
     };
     void lay_out(HDC dc, int width);
 

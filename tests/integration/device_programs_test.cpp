@@ -89,6 +89,18 @@ std::vector<X11Session::Rgb> settled_rows(X11Session& x, unsigned long window, i
     return last;
 }
 
+// The rows of the pixels (width a row) that hold the dark color of text.
+int ink_rows(const std::vector<X11Session::Rgb>& pixels, int width) {
+    int rows = 0;
+    for (std::size_t row = 0; row + 1 <= pixels.size() / static_cast<std::size_t>(width); ++row)
+        rows += std::any_of(pixels.begin() + static_cast<long>(row * width),
+                            pixels.begin() + static_cast<long>((row + 1) * width),
+                            [](const X11Session::Rgb& p) { return p.r + p.g + p.b < 3 * 128; });
+    return rows;
+}
+// Rows of ink that one line of the programs' 16-pixel text reaches at least.
+constexpr int BODY_LINE_INK = 11;
+
 int count_lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 // The phone programs started by the test itself, each from its device path.
@@ -209,6 +221,21 @@ TEST_F(PhoneProgramsTest, TheBrowserShowsALocalPagesTextAndScrollsItWithTheStylu
     const unsigned long page = show(browser, "iexplore", "\\My Documents\\same.htm");
     ASSERT_NE(page, 0u);
     EXPECT_TRUE(equal(rows_from(page, BAND_BOTTOM), reference)) << "the page is not shown as its text";
+
+    // A paragraph wider than the window is wrapped into lines.
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += "word ";
+    ASSERT_TRUE(device_.write_file(u"\\My Documents\\wrap.htm", "<p>" + words + "</p>"));
+    ASSERT_NE(start(browser, "\\My Documents\\wrap.htm"), 0u);
+    std::vector<X11Session::Rgb> wrapped;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            wrapped = rows_from(page, BAND_BOTTOM);
+            return !equal(wrapped, reference);
+        },
+        START_MS));
+    EXPECT_GE(ink_rows(wrapped, SCREEN_WIDTH), 3 * BODY_LINE_INK) << "the paragraph is not wrapped";
 
     // A long page handed to the running browser scrolls under the stylus, below the band.
     std::string long_page = "<h1>Long</h1>";
