@@ -1,17 +1,24 @@
-// Processes: device programs started with posix_spawn, watched through pidfds.
+// Processes: device programs started with posix_spawn, watched through pidfds and reaped as soon
+// as they end.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/device.h"
@@ -27,56 +34,35 @@ constexpr HANDLE CURRENT_PROCESS = 0x00000042;
 
 int pidfd_open(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
-// Children whose handles were closed while they ran: reaped later, so that none stays a zombie.
-std::mutex g_orphans_mutex;
-std::vector<pid_t> g_orphans;
-
-void reap_orphans() {
-    std::lock_guard<std::mutex> lock(g_orphans_mutex);
-    std::erase_if(g_orphans, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
-class ProcessObject : public KernelObject {
+// What is known of one process: its pidfd (readable once it has ended, reaped or not) and, for a
+// child of this process, the exit code kept once it has been reaped.
+class ProcessState {
 public:
-    ProcessObject(pid_t pid, int pidfd, bool child) : pid_(pid), pidfd_(pidfd), child_(child) {}
+    ProcessState(pid_t pid, int pidfd, bool child) : pid_(pid), pidfd_(pidfd), child_(child) {}
+    ~ProcessState() { close(pidfd_); }
+    ProcessState(const ProcessState&) = delete;
+    ProcessState& operator=(const ProcessState&) = delete;
 
-    ~ProcessObject() override {
-        if (child_ && !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0) {
-            std::lock_guard<std::mutex> lock(g_orphans_mutex);
-            g_orphans.push_back(pid_);
-        }
-        close(pidfd_);
-    }
+    pid_t pid() const { return pid_; }
+    int pidfd() const { return pidfd_; }
 
-    int wait_descriptor() const override { return pidfd_; }
-    DWORD try_wait() override { return signalled() ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
-
-    bool signalled() const override {
+    bool ended() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (reaped_)
-            return true;
-        pollfd watch{pidfd_, POLLIN, 0};
-        return poll(&watch, 1, 0) == 1;
+        return ended_locked();
     }
 
-    // STILL_ACTIVE while running; the exit code once ended.
+    // Collects an ended child's status; true once it has been reaped (by this call or earlier).
+    // Every waitpid on the child goes through here, so that its pid is never waited on again
+    // after it may have been reused.
+    bool reap() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reap_locked();
+    }
+
+    // STILL_ACTIVE while running; the exit code once ended (0 for a process that is no child).
     DWORD exit_code() {
-        if (!signalled())
-            return STILL_ACTIVE;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!child_ || reaped_)
-            return code_;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            reaped_ = true;
-            if (terminated_)
-                code_ = terminate_code_;
-            else if (WIFEXITED(status))
-                code_ = static_cast<DWORD>(WEXITSTATUS(status));
-            else if (WIFSIGNALED(status))
-                code_ = 128u + static_cast<DWORD>(WTERMSIG(status));
-        }
-        return code_;
+        return ended_locked() ? code_ : STILL_ACTIVE;
     }
 
     bool terminate(UINT code) {
@@ -88,10 +74,43 @@ public:
         return syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) == 0;
     }
 
-    pid_t pid() const { return pid_; }
-
 private:
-    mutable std::mutex mutex_;
+    // An ended child is collected as soon as its end is seen, so that whoever saw the end never
+    // finds it lingering as a zombie.
+    bool ended_locked() {
+        if (reaped_)
+            return true;
+        pollfd watch{pidfd_, POLLIN, 0};
+        if (poll(&watch, 1, 0) != 1)
+            return false;
+        reap_locked();
+        return true;
+    }
+
+    bool reap_locked() {
+        if (reaped_ || !child_)
+            return reaped_;
+        int status = 0;
+        pid_t got = 0;
+        do
+            got = waitpid(pid_, &status, WNOHANG);
+        while (got < 0 && errno == EINTR);
+        if (got == 0)
+            return false;
+        // Another part of the process may have collected it (got < 0): it has ended all the same.
+        reaped_ = true;
+        if (got < 0)
+            code_ = terminated_ ? terminate_code_ : 0;
+        else if (terminated_)
+            code_ = terminate_code_;
+        else if (WIFEXITED(status))
+            code_ = static_cast<DWORD>(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            code_ = 128u + static_cast<DWORD>(WTERMSIG(status));
+        return true;
+    }
+
+    std::mutex mutex_;
     pid_t pid_;
     int pidfd_;
     bool child_;
@@ -99,6 +118,83 @@ private:
     bool terminated_ = false;
     UINT terminate_code_ = 0;
     DWORD code_ = 0;
+};
+
+// Reaps every child of this process as soon as it ends, whether or not a handle to it is still
+// open, so that none stays a zombie; a handle still open reads the kept exit code. One thread
+// waits on the pidfds of the running children and on an eventfd that announces a new one.
+class ChildReaper {
+public:
+    static ChildReaper& instance() {
+        // Never destroyed: its thread runs until the process ends, past static destruction.
+        static ChildReaper* reaper = new ChildReaper;
+        return *reaper;
+    }
+
+    // When no thread can be started, the child is reaped only once its exit code is read.
+    void watch(std::shared_ptr<ProcessState> child) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!start_locked())
+            return;
+        children_.push_back(std::move(child));
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+    }
+
+private:
+    bool start_locked() {
+        if (wake_ >= 0)
+            return true;
+        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_ < 0)
+            return false;
+        try {
+            std::thread([this] { run(); }).detach();
+        } catch (const std::system_error&) {
+            close(wake_);
+            wake_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    [[noreturn]] void run() {
+        for (;;) {
+            std::vector<pollfd> watches{{wake_, POLLIN, 0}};
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (const auto& child : children_)
+                    watches.push_back({child->pidfd(), POLLIN, 0});
+            }
+            if (poll(watches.data(), watches.size(), -1) < 0)
+                continue;
+            std::uint64_t count = 0;
+            while (read(wake_, &count, sizeof count) > 0) {
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::erase_if(children_, [](const auto& child) { return child->reap(); });
+        }
+    }
+
+    std::mutex mutex_;
+    int wake_ = -1;
+    std::vector<std::shared_ptr<ProcessState>> children_;
+};
+
+class ProcessObject : public KernelObject {
+public:
+    explicit ProcessObject(std::shared_ptr<ProcessState> state) : state_(std::move(state)) {}
+
+    int wait_descriptor() const override { return state_->pidfd(); }
+    DWORD try_wait() override { return signalled() ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
+    bool signalled() const override { return state_->ended(); }
+
+    DWORD exit_code() { return state_->exit_code(); }
+    bool terminate(UINT code) { return state_->terminate(code); }
+    pid_t pid() const { return state_->pid(); }
+
+private:
+    std::shared_ptr<ProcessState> state_;
 };
 
 bool is_space(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -148,7 +244,6 @@ DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
 
 BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
                     LPVOID, LPCWSTR, STARTUPINFOW*, PROCESS_INFORMATION* information) {
-    reap_orphans();
     std::u16string program = application ? application : u"";
     std::u16string arguments = command_line ? command_line : u"";
     if (!application)
@@ -179,7 +274,9 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBU
         waitpid(pid, nullptr, 0);
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    auto process = std::make_shared<ProcessObject>(pid, pidfd, true);
+    auto state = std::make_shared<ProcessState>(pid, pidfd, true);
+    ChildReaper::instance().watch(state);
+    auto process = std::make_shared<ProcessObject>(std::move(state));
     const HANDLE process_handle = handle_add(process);
     const HANDLE thread_handle = handle_add(process);
     if (information) {
@@ -230,7 +327,7 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return handle_add(std::make_shared<ProcessObject>(pid, pidfd, false));
+    return handle_add(std::make_shared<ProcessObject>(std::make_shared<ProcessState>(pid, pidfd, false)));
 }
 
 DWORD GetProcessId(HANDLE process) {
@@ -249,7 +346,8 @@ std::u16string process_module_path(HANDLE process) {
     if (process == CURRENT_PROCESS)
         return device_module_path();
     const auto object = handle_get_as<ProcessObject>(process);
-    if (!object)
+    // An ended process's pid may already name another one.
+    if (!object || object->signalled())
         return {};
     char buffer[PATH_MAX];
     const std::string link = "/proc/" + std::to_string(object->pid()) + "/exe";

@@ -2,7 +2,11 @@
 // browser, Parlet): one program installed under each name. At start it appends one line to
 // \Temp\launches.log, "<local time>\t<pid>\t<device path>\t<command line>\n" with the command line
 // escaped (\\, \t, \n, \r, \xHH), written at once so that programs starting together never mix
-// their lines. Then it shows a window with its title over its command line, and ends on WM_CLOSE.
+// their lines. Each program runs once: a start while it runs hands its command line to the
+// running copy, which shows it and comes to the front. The window shows its title over its
+// command line, or, when the command line names a local page (a device path ending in ".htm" or
+// ".html", read up to PAGE_MAX_BYTES), the page's text scrolled with the stylus; it ends on
+// WM_CLOSE.
 // HKEY_LOCAL_MACHINE\Software\Orvane\Device\Programs\<file name> may set the window's "Title"
 // and "Class" (both default to the base name) and "IgnoreClose" (a DWORD; non-zero keeps it open).
 // Without a display it records its start and ends.
@@ -12,6 +16,8 @@
 
 #include "device/common/buffered_paint.h"
 #include "device/common/launch_record.h"
+#include "device/phoneprog/page_view.h"
+#include "device/phoneprog/running_copy.h"
 #include "platform/device.h"
 #include "platform/device_state.h"
 #include "platform/files.h"
@@ -44,20 +50,24 @@ bool headless() {
 }
 
 std::u16string g_title;
+PageView g_page;
+
+// Shows a command line: the page it names, or the line itself.
+void show_command_line(const std::u16string& command_line) {
+    g_command_line = command_line;
+    g_page.clear();
+    if (const auto path = local_page_path(command_line))
+        if (auto blocks = read_page(*path))
+            g_page.show(std::move(*blocks));
+}
 
 // Text in a font of the given pixel height and weight.
 void draw_text(HDC dc, const std::u16string& text, RECT area, LONG height, LONG weight, COLORREF color, UINT format) {
-    LOGFONTW font{};
-    font.lfHeight = -height;
-    font.lfWeight = weight;
-    font.lfQuality = CLEARTYPE_QUALITY;
-    const HFONT made = CreateFontIndirectW(&font);
-    const HGDIOBJ previous = SelectObject(dc, made);
-    SetTextColor(dc, color);
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextW(dc, text.c_str(), -1, &area, format);
-    SelectObject(dc, previous);
-    DeleteObject(made);
+    with_font(dc, height, weight, [&] {
+        SetTextColor(dc, color);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, text.c_str(), -1, &area, format);
+    });
 }
 
 void fill(HDC dc, const RECT& area, COLORREF color) {
@@ -66,22 +76,47 @@ void fill(HDC dc, const RECT& area, COLORREF color) {
     DeleteObject(brush);
 }
 
-// A title band with the program's name over its command line.
+// A title band with the program's name over its command line or its page.
 void paint(HWND window) {
     paint_buffered(window, [](HDC dc, const RECT& area) {
         constexpr LONG BAND = 48, MARGIN = 12;
-        fill(dc, area, RGB(245, 247, 250));
+        constexpr COLORREF BACKGROUND = RGB(245, 247, 250);
+        fill(dc, area, BACKGROUND);
+        const RECT body{area.left + MARGIN, area.top + BAND + MARGIN, area.right - MARGIN, area.bottom - MARGIN};
+        if (g_page.empty())
+            draw_text(dc, g_command_line, body, BODY_TEXT_HEIGHT, FW_NORMAL, BODY_TEXT_COLOR, DT_LEFT | DT_WORDBREAK);
+        else
+            g_page.paint(dc, body);
+        // The page scrolls under the band.
+        fill(dc, RECT{area.left, area.top, area.right, body.top}, BACKGROUND);
         const RECT band{area.left, area.top, area.right, area.top + BAND};
         fill(dc, band, RGB(31, 108, 189));
         draw_text(dc, g_title, band, 20, FW_BOLD, RGB(255, 255, 255), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        const RECT body{area.left + MARGIN, band.bottom + MARGIN, area.right - MARGIN, area.bottom - MARGIN};
-        draw_text(dc, g_command_line, body, 16, FW_NORMAL, RGB(27, 42, 58), DT_LEFT | DT_WORDBREAK);
     });
 }
+
+int stylus_y(LPARAM lparam) { return static_cast<short>(HIWORD(static_cast<DWORD>(lparam))); }
 
 LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_PAINT: paint(window); return 0;
+    case WM_COPYDATA:
+        show_command_line(handed_command_line(lparam));
+        InvalidateRect(window, nullptr, FALSE);
+        SetForegroundWindow(window);
+        return TRUE;
+    case WM_LBUTTONDOWN:
+        SetCapture(window);
+        g_page.press(stylus_y(lparam));
+        return 0;
+    case WM_MOUSEMOVE:
+        if (g_page.drag(stylus_y(lparam)))
+            InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP:
+        g_page.lift();
+        ReleaseCapture();
+        return 0;
     case WM_CLOSE:
         if (!g_ignore_close)
             DestroyWindow(window);
@@ -94,11 +129,15 @@ LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_command_line = argc > 1 ? from_utf8(argv[1]) : std::u16string();
+    const std::u16string command_line = argc > 1 ? from_utf8(argv[1]) : std::u16string();
     const std::u16string device_path = device_module_path();
-    record_launch(device_path, g_command_line);
+    record_launch(device_path, command_line);
     if (headless())
         return 0;
+    RunningCopy running(device_path);
+    if (running.hand_over(command_line))
+        return 0;
+    show_command_line(command_line);
     const std::u16string settings = std::u16string(DEVICE_STATE_KEY) + u"\\Programs\\" + file_part(device_path);
     g_title = base_part(device_path);
     std::u16string class_name = g_title;
@@ -119,6 +158,7 @@ int main(int argc, char** argv) {
     if (!window)
         return 1;
     ShowWindow(window, SW_SHOW);
+    running.release();
     MSG message{};
     while (GetMessageW(&message, 0, 0, 0) > 0) {
         TranslateMessage(&message);

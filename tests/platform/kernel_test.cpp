@@ -123,6 +123,64 @@ TEST(Processes, TerminateEndsAnotherProcessWithTheGivenCode) {
     CloseHandle(process);
 }
 
+// Whether the process has ended without being reaped by its parent (a zombie).
+bool is_zombie(DWORD pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z';
+}
+
+// Polls until the process is no zombie; false after the time-out.
+bool reaped_within(DWORD pid, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    while (is_zombie(pid)) {
+        if (GetTickCount() - start > timeout_ms)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+TEST(Processes, AnEndedChildIsReapedAtOnceAndItsHandleKeepsTheExitCode) {
+    TempDevice device;
+    install_child(device);
+    struct Case {
+        const char* command_line;
+        bool terminate;
+        DWORD code;
+    };
+    for (const Case& c : {Case{"exit 6", false, 6}, Case{"sleep 60000", true, 33}}) {
+        const HANDLE process = start_child(c.command_line);
+        ASSERT_NE(process, 0u) << c.command_line;
+        const DWORD pid = GetProcessId(process);
+        if (c.terminate) {
+            EXPECT_TRUE(TerminateProcess(process, c.code));
+        }
+        ASSERT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0) << c.command_line;
+        // Nobody asks for the exit code: the child is reaped all the same.
+        EXPECT_TRUE(reaped_within(pid, 20000)) << c.command_line << " stays a zombie";
+        EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0) << c.command_line;
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(process, &code));
+        EXPECT_EQ(code, c.code) << c.command_line;
+        EXPECT_FALSE(TerminateProcess(process, 1)) << "an ended process cannot be ended again";
+        CloseHandle(process);
+    }
+    // A child whose handles were closed at once is reaped as well, without a later start.
+    std::u16string line = u"exit 0";
+    PROCESS_INFORMATION information{};
+    ASSERT_TRUE(CreateProcessW(CHILD_PATH, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                               &information));
+    const HANDLE watch = OpenProcess(SYNCHRONIZE, FALSE, information.dwProcessId);
+    CloseHandle(information.hThread);
+    CloseHandle(information.hProcess);
+    ASSERT_EQ(WaitForSingleObject(watch, 20000), WAIT_OBJECT_0);
+    EXPECT_TRUE(reaped_within(information.dwProcessId, 20000)) << "a child with no handle stays a zombie";
+    CloseHandle(watch);
+}
+
 TEST(Processes, TerminatingTheOwnProcessRunsNoDestructor) {
     TempDevice device;
     install_child(device);
