@@ -37,8 +37,8 @@ TEST_F(ClockOffset, TheRunningClockIsShiftedByTheOffset) {
         const char* text;
         LONGLONG shift;
     };
-    for (const Case& c : {Case{"25", 25}, Case{"-3600", -3600}, Case{"86400", 86400}, Case{"", 0},
-                          Case{"soon", 0}, Case{"12s", 0}, Case{"99999999999999999999", 0}}) {
+    for (const Case& c : {Case{"25", 25}, Case{"-3600", -3600}, Case{"86400", 86400}, Case{"", 0}, Case{"soon", 0},
+                          Case{"12s", 0}, Case{"99999999999999999999", 0}}) {
         setenv("ORVANE_CLOCK_OFFSET", c.text, 1);
         EXPECT_LE(std::llabs(shift_seconds() - c.shift), 2) << c.text;  // read moments apart
     }
