@@ -87,6 +87,7 @@ TEST_F(ShellIdleTest, LiveIconsFollowThePhoneAndTheClockWhileNothingElseDraws) {
     EXPECT_TRUE(wait_until([&] { return cell_changes(rest, screen(), MESSAGES) > 0; }, REFRESH_MS + SLACK_MS))
         << "the Messages icon still shows no count";
     EXPECT_LT(Clock::now() - set, std::chrono::milliseconds(REFRESH_MS + SLACK_MS));
+    EXPECT_GT(painted_icons(), painted) << "the log does not show the frames drawn";
     const Screen counted = screen();
     ASSERT_LT(Clock::now(), minute_end) << "the shell took too long to start; the minute ended before the check";
     EXPECT_EQ(cell_changes(rest, counted, CLOCK), 0) << "the clock changed within its minute";
