@@ -44,6 +44,9 @@ public:
     Point centre() const;
 
     IconPosition position;
+    // Whether the page drew the icon at its last paint; a drawn icon that changes asks the page
+    // for a frame (its own tree ends at the icon, so marking it dirty reaches no further).
+    bool drawn = false;
 
 protected:
     // Loads the form node and binds the button; tavrin::NodeNotFoundInSkin or NodeNotFound.

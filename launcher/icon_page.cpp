@@ -183,7 +183,17 @@ void IconPage::life_cycle(double seconds) {
     moved = move_dragged_icon(seconds) || moved;
     if (moved || drag_mode_)
         dirty_at("life_cycle 4");
+    else if (drawn_icon_changed())
+        dirty_at("life_cycle 5");
     update_dots();
+}
+
+bool IconPage::drawn_icon_changed() const {
+    for (const Page& page : pages_)
+        for (const auto& icon : page)
+            if (icon && icon->drawn && icon->is_dirty())
+                return true;
+    return false;
 }
 
 void IconPage::enter_drag_mode() {
@@ -265,9 +275,9 @@ void IconPage::paint(RenderSurface& surface, Point offset) {
             }
             const Point at{offset.x + ix + shift, offset.y + iy};
             ClipScope clip(surface, at, {icon->width, icon->height});
-            if (surface.clip_min.x >= surface.clip_max.x || surface.clip_min.y >= surface.clip_max.y)
-                continue;
-            icon->paint_element(surface, at);
+            icon->drawn = surface.clip_min.x < surface.clip_max.x && surface.clip_min.y < surface.clip_max.y;
+            if (icon->drawn)
+                icon->paint_element(surface, at);
         }
     }
     if (dragged_icon_) {

@@ -104,6 +104,8 @@ private:
     void edge_flip(int event_x);
     bool move_icons(double seconds);
     bool move_dragged_icon(double seconds);
+    // Whether an icon drawn at the last paint changed since, as a live icon's refresh does.
+    bool drawn_icon_changed() const;
     void update_dots();
     void remove_empty_pages();
     void clamp_target();

@@ -135,7 +135,9 @@ LPVOID CoTaskMemAlloc(std::size_t size);
 void CoTaskMemFree(LPVOID block);
 
 // System time: FILETIME counts 100 ns since 1601-01-01 UTC; local time follows the host's zone.
-// ORVANE_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops both at that local time (tick counts run on).
+// ORVANE_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops both at that local time (tick counts run on);
+// else ORVANE_CLOCK_OFFSET=<seconds> runs them that far ahead of the host's clock (behind when
+// negative).
 void GetSystemTime(SYSTEMTIME* time);
 void GetLocalTime(SYSTEMTIME* time);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* system_time, FILETIME* file_time);

@@ -2,9 +2,12 @@
 // local time. Calendar arithmetic is our own, so every representable date converts.
 // ORVANE_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops the wall clock at that local time, so that pictures
 // of the screen show the same time texts on every run; tick counts stay real.
+// ORVANE_CLOCK_OFFSET=<seconds> sets the running wall clock that many seconds ahead of the host's
+// (behind when negative), so that a test can have the next minute come soon.
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +93,23 @@ bool fixed_local_time(FILETIME& out) {
     return false;
 }
 
+// The seconds ORVANE_CLOCK_OFFSET names; 0 when it is unset, or unreadable (said once).
+std::int64_t clock_offset() {
+    const char* text = std::getenv("ORVANE_CLOCK_OFFSET");
+    if (text == nullptr || *text == '\0')
+        return 0;
+    constexpr long long LIMIT = 100LL * 366 * 86400;  // a century either way
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text, &end, 10);
+    if (errno == 0 && end != text && *end == '\0' && seconds >= -LIMIT && seconds <= LIMIT)
+        return seconds;
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set())
+        std::fprintf(stderr, "ORVANE_CLOCK_OFFSET \"%s\" is not a number of seconds; the clock is not shifted\n", text);
+    return 0;
+}
+
 FILETIME now_ticks(bool local) {
     FILETIME fixed{};
     if (fixed_local_time(fixed)) {
@@ -98,7 +118,8 @@ FILETIME now_ticks(bool local) {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t seconds = now.tv_sec + (local ? zone_offset(now.tv_sec) : 0);
+    const std::int64_t shifted = now.tv_sec + clock_offset();
+    const std::int64_t seconds = shifted + (local ? zone_offset(shifted) : 0);
     return filetime_from_unix(seconds, now.tv_nsec);
 }
 

@@ -112,8 +112,10 @@ void ShellServices::build_applications_catalog() {
 }
 
 void ShellServices::build_settings_catalog() {
-    if (!settings_.empty())
+    // Single applets may already be entered by the look-ups below; they do not make it whole.
+    if (settings_built_)
         return;
+    settings_built_ = true;
     FileCollector modules;
     walk_directory(modules, expand_path(u"%windows%"), u"*.cpl", u"donotsearchfolders", false);
     for (const std::u16string& path : modules.files)

@@ -1,4 +1,6 @@
 // Phone state readers: each asks the system afresh; a missing source answers a neutral value.
+#include <algorithm>
+
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
@@ -40,7 +42,10 @@ bool connected(const std::u16string& key) {
 double ShellServices::battery_level() const {
     SYSTEM_POWER_STATUS_EX2 status{};
     GetSystemPowerStatusEx2(&status, sizeof status, TRUE);
-    return status.BatteryLifePercent * 0.01;
+    // 255 is the platform's "unknown": shown as empty, never as a full battery.
+    if (status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN)
+        return 0.0;
+    return std::min(status.BatteryLifePercent * 0.01, 1.0);
 }
 
 void ShellServices::memory_load(double& physical, double& virtual_memory) const {

@@ -125,6 +125,7 @@ private:
     HICON default_icon_ = 0;  // icon resource 130 of the module instance
     ContactsSource contacts_source_;
     std::map<std::u16string, AppletInfo> settings_;
+    bool settings_built_ = false;
     std::map<std::u16string, AppletInfo> applications_;
     ContactsCatalog contacts_;
     IconCache icon_cache_;

@@ -47,8 +47,9 @@ TEST_F(PhoneState, ReadersAnswerTheDevicesValues) {
          [](ShellServices& s) { return s.signal_strength(); }, 0.0},
         {"battery 100", [] { device_set_value(BATTERY_PERCENT_VALUE, 100); },
          [](ShellServices& s) { return s.battery_level(); }, 1.0},
+        // 255 is the platform's "unknown": an empty battery, not a full one.
         {"battery unknown", [] { device_set_value(BATTERY_PERCENT_VALUE, 255); },
-         [](ShellServices& s) { return s.battery_level(); }, 2.55},
+         [](ShellServices& s) { return s.battery_level(); }, 0.0},
         {"memory half used",
          [] {
              device_set_value(MEMORY_PHYS_TOTAL_VALUE, 1000);
