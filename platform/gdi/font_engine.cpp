@@ -440,7 +440,8 @@ std::size_t g_face_files_opened = 0;
 // Each face of a file is opened once per process and stays open; every font of it sizes it with
 // a size object of its own. Null when FreeType cannot open it. Under the engine lock.
 FT_Face shared_face(const FaceFile& file) {
-    static std::map<std::pair<std::string, int>, FT_Face> faces;
+    // Never destroyed: fonts that outlive static destruction still size their faces.
+    static auto& faces = *new std::map<std::pair<std::string, int>, FT_Face>;
     auto [entry, added] = faces.try_emplace({file.file, file.index}, nullptr);
     if (added) {
         ++g_face_files_opened;
