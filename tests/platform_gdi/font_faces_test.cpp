@@ -27,8 +27,10 @@ struct Glyph {
 
 Glyph glyph_of(GdiFont& font, char32_t c) {
     const GdiFont::GlyphImage g = font.glyph_image(c);
-    return {g.advance, g.left, g.top, g.width, g.rows,
-            std::vector<std::uint8_t>(g.coverage, g.coverage + static_cast<std::ptrdiff_t>(g.width) * g.rows)};
+    return {
+        g.advance, g.left,
+        g.top,     g.width,
+        g.rows,    std::vector<std::uint8_t>(g.coverage, g.coverage + static_cast<std::ptrdiff_t>(g.width) * g.rows)};
 }
 
 TEST(FontFaces, OneOpenFaceServesEveryFontOfIt) {
