@@ -1,6 +1,6 @@
 // Measures how long a program takes from its spawn to its first frame: the first damage (X DAMAGE
-// extension) on its window that the program drew itself, interleaved run by run with a reference
-// program, and prints both medians and their ratio.
+// extension) on its window that the program drew itself, interleaved run by run with one or more
+// reference programs, and prints every median and the program's ratio to each reference.
 //
 // The watcher stands in for the window manager: it takes the top-level map and configure
 // requests, so that it can watch a window before the server shows it, and passes them on. When
@@ -13,11 +13,11 @@
 // start finds (a killed one would leave its named mutexes abandoned); one that does not end soon
 // is killed. The next run waits until its window is gone.
 //
-//   cold_start_bench RUNS [--class CLASS] [--before COMMAND] REFERENCE -- PROGRAM [ARGS...]
+//   cold_start_bench RUNS [--class CLASS] [--before COMMAND] REFERENCE... -- PROGRAM [ARGS...]
 //
 // --class: the program's window is its top-level window of that class (without: its first
 // mapped one). --before: a shell command run before each start of the program, untimed (a fresh
-// copy of the device, for one).
+// copy of the device, for one). Each run starts every reference in turn, then the program.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -313,7 +313,7 @@ std::string name_of(const std::string& path) { return std::filesystem::path(path
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: %s RUNS [--class CLASS] [--before COMMAND] REFERENCE -- PROGRAM [ARGS...]\n";
+    const char* usage = "usage: %s RUNS [--class CLASS] [--before COMMAND] REFERENCE... -- PROGRAM [ARGS...]\n";
     if (argc < 2) {
         std::fprintf(stderr, usage, argv[0]);
         return 2;
@@ -321,7 +321,7 @@ int main(int argc, char** argv) {
     const int runs = std::atoi(argv[1]);
     Start program;
     int next = 2;
-    for (; next + 1 < argc && argv[next][0] == '-' && argv[next][1] == '-'; next += 2) {
+    for (; next + 1 < argc && argv[next][0] == '-' && argv[next][1] == '-' && argv[next][2] != 0; next += 2) {
         if (std::strcmp(argv[next], "--class") == 0) {
             program.window_class = argv[next + 1];
         } else if (std::strcmp(argv[next], "--before") == 0) {
@@ -330,12 +330,15 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (argc < next + 3 || std::strcmp(argv[next + 1], "--") != 0) {
+    std::vector<Start> references;
+    for (; next < argc && std::strcmp(argv[next], "--") != 0; ++next) {
+        references.push_back({{argv[next]}, {}, {}});
+    }
+    if (references.empty() || next + 1 >= argc) {
         std::fprintf(stderr, usage, argv[0]);
         return 2;
     }
-    const Start reference{{argv[next]}, {}, {}};
-    program.command.assign(argv + next + 2, argv + argc);
+    program.command.assign(argv + next + 1, argv + argc);
     Display* display = XOpenDisplay(nullptr);
     int damage_event = 0;
     int damage_error = 0;
@@ -352,28 +355,42 @@ int main(int argc, char** argv) {
         return 2;
     }
     // One start of each first, not counted: it brings the files into the cache.
-    if (!watcher.start_to_frame(reference) || !watcher.start_to_frame(program)) {
-        return 1;
-    }
-    std::vector<double> reference_ms;
-    std::vector<double> program_ms;
-    for (int run = 0; run < runs; ++run) {
-        const auto a = watcher.start_to_frame(reference);
-        const auto b = watcher.start_to_frame(program);
-        if (!a || !b) {
+    for (const Start& reference : references) {
+        if (!watcher.start_to_frame(reference)) {
             return 1;
         }
-        reference_ms.push_back(*a);
-        program_ms.push_back(*b);
     }
-    const double ref = median(reference_ms);
+    if (!watcher.start_to_frame(program)) {
+        return 1;
+    }
+    std::vector<std::vector<double>> reference_ms(references.size());
+    std::vector<double> program_ms;
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t r = 0; r < references.size(); ++r) {
+            const auto ms = watcher.start_to_frame(references[r]);
+            if (!ms) {
+                return 1;
+            }
+            reference_ms[r].push_back(*ms);
+        }
+        const auto ms = watcher.start_to_frame(program);
+        if (!ms) {
+            return 1;
+        }
+        program_ms.push_back(*ms);
+    }
     const double ours = median(program_ms);
-    const std::string ref_name = name_of(reference.command[0]);
     const std::string our_name = name_of(program.command[0]);
     std::printf("cold start, spawn to first frame (first own damage), %d interleaved runs each (medians)\n", runs);
-    std::printf("  %-14s %8.2f ms\n  %-14s %8.2f ms\n", ref_name.c_str(), ref, our_name.c_str(), ours);
-    std::printf("%s / %s = %.2f (under 1 means %s shows its frame sooner)\n", our_name.c_str(), ref_name.c_str(),
-                ours / ref, our_name.c_str());
+    for (std::size_t r = 0; r < references.size(); ++r) {
+        std::printf("  %-14s %8.2f ms\n", name_of(references[r].command[0]).c_str(), median(reference_ms[r]));
+    }
+    std::printf("  %-14s %8.2f ms\n", our_name.c_str(), ours);
+    for (std::size_t r = 0; r < references.size(); ++r) {
+        const std::string ref_name = name_of(references[r].command[0]);
+        std::printf("%s / %s = %.2f (under 1 means %s shows its frame sooner)\n", our_name.c_str(), ref_name.c_str(),
+                    ours / median(reference_ms[r]), our_name.c_str());
+    }
     XCloseDisplay(display);
     return 0;
 }

@@ -262,7 +262,8 @@ void close_at_exit() {
 }
 
 // Opens the database of the current device (again for a new root). Commits are synchronised in
-// full: registry writes are rare, and one reported done must survive a power cut.
+// full: registry writes are rare, and one reported done must survive a power cut. Only the keys
+// that opening by the create call makes on the way are committed without (KeyCreation).
 LONG open_database() {
     const std::string root = device_root();
     if (g_db && root == g_db_root)
@@ -291,13 +292,25 @@ LONG open_database() {
     return ERROR_SUCCESS;
 }
 
+// How a transaction's commit reaches the medium. Every read of a setting opens its key with the
+// create call, so a first start creates keys before anything else. A power cut may take such a
+// commit, leaving the registry as it was before it, whole: the next open creates the keys again.
+// A full commit after it synchronises the whole WAL up to itself, so the keys of any value written
+// later are kept with it.
+enum class Commit { full, key_creation };
+
 // A short write transaction, rolled back unless committed.
 class Transaction {
 public:
-    Transaction() : begun_(execute("BEGIN IMMEDIATE")), open_(begun_ == SQLITE_OK) {}
+    explicit Transaction(Commit kind = Commit::full)
+        : relaxed_(kind == Commit::key_creation && execute("PRAGMA synchronous=NORMAL") == SQLITE_OK),
+          begun_(execute("BEGIN IMMEDIATE")),
+          open_(begun_ == SQLITE_OK) {}
     ~Transaction() {
         if (open_)
             execute("ROLLBACK");
+        if (relaxed_)
+            execute("PRAGMA synchronous=FULL");
     }
     // ERROR_SUCCESS when the transaction began.
     LONG error() const { return open_ ? ERROR_SUCCESS : error_of(begun_, ERROR_CANTWRITE); }
@@ -311,6 +324,7 @@ public:
     }
 
 private:
+    bool relaxed_;
     int begun_;
     bool open_;
 };
@@ -357,7 +371,7 @@ LONG root_key(HKEY key, sqlite3_int64& id) {
     const LONG error = child_key(0, folded(name), id);
     if (error != ERROR_FILE_NOT_FOUND)
         return error;
-    Transaction transaction;
+    Transaction transaction(Commit::key_creation);
     if (const LONG begun = transaction.error(); begun != ERROR_SUCCESS)
         return begun;
     bool created = false;
@@ -545,7 +559,7 @@ LONG create_sub_key(sqlite3_int64& id, LPCWSTR sub_key, bool& created) {
     std::vector<std::u16string> levels;
     if (!split_sub_key(sub_key, levels))
         return ERROR_INVALID_PARAMETER;
-    Transaction transaction;
+    Transaction transaction(Commit::key_creation);
     if (const LONG error = transaction.error(); error != ERROR_SUCCESS)
         return error;
     for (const std::u16string& level : levels)

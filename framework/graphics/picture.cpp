@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/file_stream.h"
+#include "foundation/archive.h"
 #include "foundation/log.h"
 #include "framework/graphics/bmp565.h"
 #include "framework/graphics/pixel_ops.h"
@@ -252,12 +252,21 @@ Picture picture_from_surface(Surface565* surface) {
     return Picture(SharedBitmap(new BitmapPicture(surface)), {0, 0}, {0, 0}, whole, whole, false, 0);
 }
 
+namespace {
+
+// Past any picture that read_bmp565 takes (16M pixels of two bytes, with headers and padding).
+constexpr int MAX_BMP_FILE = 64 << 20;
+
+}  // namespace
+
 Picture load_565(const std::u16string& name) {
-    Surface565* surface = nullptr;
-    {
-        FileStream file(name + u".bmp", 0);
-        surface = read_bmp565(file);
-    }
+    // Read whole first: the reader takes a row at a time, and a skin has a hundred and more
+    // pictures. A file that cannot be read reads as an empty one.
+    ByteBuffer bytes;
+    if (read_whole_file(name + u".bmp", bytes, MAX_BMP_FILE) != FileRead::ok)
+        bytes = ByteBuffer();
+    MemoryReader file(bytes);
+    Surface565* surface = read_bmp565(file);
     if (surface == nullptr) {
         log() << "load_565 " << name << " is not 16bit bitmap\n";
         return Picture();

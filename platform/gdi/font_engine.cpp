@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -13,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +28,8 @@ namespace {
 // window before it draws any text, and loading them (and what they load) takes about as long
 // as the rest of a start.
 #define ORV_FREETYPE_CALLS(X) \
-    X(FT_Done_Face)           \
+    X(FT_Activate_Size)       \
+    X(FT_Done_Size)           \
     X(FT_Get_Char_Index)      \
     X(FT_Get_Sfnt_Table)      \
     X(FT_GlyphSlot_Embolden)  \
@@ -32,6 +37,7 @@ namespace {
     X(FT_Init_FreeType)       \
     X(FT_Load_Glyph)          \
     X(FT_New_Face)            \
+    X(FT_New_Size)            \
     X(FT_Render_Glyph)        \
     X(FT_Set_Char_Size)
 #define ORV_FONTCONFIG_CALLS(X) \
@@ -360,7 +366,7 @@ struct FaceFile {
 
 // Asks fontconfig for the face of a family (falling back to the sans face), optionally one
 // that holds a given character.
-bool resolve_face(const std::string& family, bool bold, bool italic, char32_t needed, FaceFile& out) {
+bool match_face(const std::string& family, bool bold, bool italic, char32_t needed, FaceFile& out) {
     // Every pattern is freed right after its use, so the library can be closed at exit.
     static const bool ready = host().FcInit() == FcTrue && std::atexit(host().FcFini) == 0;
     if (!ready) {
@@ -412,6 +418,40 @@ bool resolve_face(const std::string& family, bool bold, bool italic, char32_t ne
     return found;
 }
 
+// match_face, asked once per process for each request: a skin's fonts are a few faces in many
+// sizes, and each match runs the whole configuration over its pattern. Under the engine lock.
+bool resolve_face(const std::string& family, bool bold, bool italic, char32_t needed, FaceFile& out) {
+    static std::map<std::tuple<std::string, bool, bool, char32_t>, std::optional<FaceFile>> resolved;
+    auto [entry, added] = resolved.try_emplace({family, bold, italic, needed});
+    if (added) {
+        FaceFile file;
+        if (match_face(family, bold, italic, needed, file)) {
+            entry->second = std::move(file);
+        }
+    }
+    if (entry->second) {
+        out = *entry->second;
+    }
+    return entry->second.has_value();
+}
+
+std::size_t g_face_files_opened = 0;
+
+// Each face of a file is opened once per process and stays open; every font of it sizes it with
+// a size object of its own. Null when FreeType cannot open it. Under the engine lock.
+FT_Face shared_face(const FaceFile& file) {
+    // Never destroyed: fonts that outlive static destruction still size their faces.
+    static auto& faces = *new std::map<std::pair<std::string, int>, FT_Face>;
+    auto [entry, added] = faces.try_emplace({file.file, file.index}, nullptr);
+    if (added) {
+        ++g_face_files_opened;
+        if (host().FT_New_Face(library(), file.file.c_str(), file.index, &entry->second) != 0) {
+            entry->second = nullptr;
+        }
+    }
+    return entry->second;
+}
+
 class FreeTypeFont : public GlyphFont {
 public:
     static std::shared_ptr<GdiFont> open(const LOGFONTW& lf) {
@@ -431,13 +471,14 @@ public:
     ~FreeTypeFont() override {
         std::lock_guard guard(engine_lock());
         for (const Face& f : faces_) {
-            host().FT_Done_Face(f.face);
+            host().FT_Done_Size(f.size);
         }
     }
 
 private:
     struct Face {
-        FT_Face face;
+        FT_Face face;  // shared by every font of the face
+        FT_Size size;  // this font's, made active before its glyphs load
         bool embolden;
         bool oblique;
     };
@@ -452,18 +493,19 @@ private:
           em_pixels_(lf.lfHeight < 0 ? static_cast<int>(-lf.lfHeight) : 16) {}
 
     bool add_face(const FaceFile& file) {
-        FT_Face face = nullptr;
-        if (host().FT_New_Face(library(), file.file.c_str(), file.index, &face) != 0) {
+        FT_Face face = shared_face(file);
+        FT_Size size = nullptr;
+        if (face == nullptr || host().FT_New_Size(face, &size) != 0) {
             return false;
         }
         if (faces_.empty()) {
             char_size_ = primary_char_size(face);
         }
-        if (host().FT_Set_Char_Size(face, 0, char_size_, 72, 72) != 0) {
-            host().FT_Done_Face(face);
+        if (host().FT_Activate_Size(size) != 0 || host().FT_Set_Char_Size(face, 0, char_size_, 72, 72) != 0) {
+            host().FT_Done_Size(size);
             return false;
         }
-        faces_.push_back({face, file.embolden, file.oblique});
+        faces_.push_back({face, size, file.embolden, file.oblique});
         return true;
     }
 
@@ -555,7 +597,8 @@ private:
         Glyph g;
         FT_UInt index = 0;
         const Face& f = face_for(c, index);
-        if (host().FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+        if (host().FT_Activate_Size(f.size) != 0 ||
+            host().FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
             return g;
         }
         FT_GlyphSlot slot = f.face->glyph;
@@ -632,4 +675,9 @@ std::shared_ptr<GdiFont> GdiFont::stock() {
         return f ? f : std::shared_ptr<GdiFont>(std::make_shared<FixedTestFont>(lf));
     }();
     return font;
+}
+
+std::size_t GdiFont::face_files_opened() {
+    std::lock_guard guard(engine_lock());
+    return g_face_files_opened;
 }

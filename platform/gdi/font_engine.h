@@ -14,6 +14,8 @@ public:
     static std::shared_ptr<GdiFont> create(const LOGFONTW& request);
     // The font of a device context that has none selected.
     static std::shared_ptr<GdiFont> stock();
+    // How many faces of font files the process has opened (each is opened once).
+    static std::size_t face_files_opened();
 
     virtual ~GdiFont() = default;
     const TEXTMETRICW& metrics() const { return metrics_; }

@@ -15,19 +15,24 @@ std::atomic<std::size_t> g_icon_count{0};
 // Icon files are small; anything larger is not an icon.
 constexpr long PNG_FILE_LIMIT = 4L * 1024 * 1024;
 
+// Grows with what it reads: an icon file is a few kilobytes, and a buffer of the limit made
+// ready for each one cost more than decoding it.
 bool read_file(const std::string& host_path, std::vector<unsigned char>& bytes) {
     std::FILE* file = std::fopen(host_path.c_str(), "rb");
     if (!file)
         return false;
-    bytes.resize(PNG_FILE_LIMIT + 1);
-    const std::size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (count > static_cast<std::size_t>(PNG_FILE_LIMIT)) {
-        std::fprintf(stderr, "icons: %s is larger than %ld bytes, not an icon\n", host_path.c_str(), PNG_FILE_LIMIT);
-        return false;
+    bytes.clear();
+    unsigned char block[16384];
+    bool fits = true;
+    for (std::size_t count; fits && (count = std::fread(block, 1, sizeof block, file)) > 0;) {
+        fits = bytes.size() + count <= static_cast<std::size_t>(PNG_FILE_LIMIT);
+        if (fits)
+            bytes.insert(bytes.end(), block, block + count);
     }
-    bytes.resize(count);
-    return true;
+    std::fclose(file);
+    if (!fits)
+        std::fprintf(stderr, "icons: %s is larger than %ld bytes, not an icon\n", host_path.c_str(), PNG_FILE_LIMIT);
+    return fits;
 }
 
 std::uint32_t channel(std::uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
