@@ -10,13 +10,14 @@ namespace {
 
 int g_inquiries = 0;
 
+// The module built without an entry reads neither table.
 #ifdef TESTCPL_FULL_TEXT
-const device_module::AppletSpec APPLETS[] = {
+[[maybe_unused]] const device_module::AppletSpec APPLETS[] = {
     {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz01", nullptr},
     {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz01", nullptr},
 };
 #else
-const device_module::AppletSpec APPLETS[] = {
+[[maybe_unused]] const device_module::AppletSpec APPLETS[] = {
     {u"Test Zero", u"The first test applet", nullptr},
     {u"Test One", u"The second test applet", nullptr},
 };
