@@ -73,6 +73,11 @@ std::string to_utf8(const char16_t* text) { return text ? to_utf8(std::u16string
 std::u16string from_utf8(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
+    append_from_utf8(out, text);
+    return out;
+}
+
+void append_from_utf8(std::u16string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -103,5 +108,4 @@ std::u16string from_utf8(const std::string& text) {
         append_utf16(out, value);
         i += length;
     }
-    return out;
 }
