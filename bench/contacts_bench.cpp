@@ -4,7 +4,8 @@
 // - BM_contacts_catalog/10000 builds the shell's contacts catalog from the database, as the
 //   "Contacts" menu command does before every opening (the catalog of the previous build is
 //   refreshed in place), beside BM_contacts_rows/10000, one plain SQLite read of the same rows
-//   and columns: open the file, one SELECT, every text copied, close;
+//   and columns: open the file (read-only, for one thread, as the platform opens it), one SELECT,
+//   every text copied, close;
 // - BM_contacts_open/N is the tap on "Contacts" in the home form's menu up to the first frame
 //   drawn: the catalog built, the contact list filled, sorted and shown with its opening
 //   transition, one frame rendered into the 480 x 640 back buffer; 10,000 contacts beside 100.
@@ -169,12 +170,11 @@ void BM_contacts_rows(benchmark::State& state) {
     if (!device.ok())
         return;
     const std::string path = device_system_dir() + "/contacts.db";
-    std::vector<Row> rows;
     for (auto _ : state) {
-        rows.clear();
+        std::vector<Row> rows;
         sqlite3* db = nullptr;
         sqlite3_stmt* select = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db, ROWS_SQL, -1, &select, nullptr) == SQLITE_OK)
             while (sqlite3_step(select) == SQLITE_ROW) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));

@@ -82,8 +82,14 @@ void append_from_utf8(std::u16string& out, std::string_view text) {
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
-            out += static_cast<char16_t>(lead);
-            ++i;
+            // A run of ASCII goes in at once.
+            std::size_t end = i + 1;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+                ++end;
+            std::size_t at = out.size();
+            out.resize(at + (end - i));
+            while (i < end)
+                out[at++] = static_cast<char16_t>(text[i++]);
             continue;
         }
         int length = 0;

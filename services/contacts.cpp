@@ -104,6 +104,10 @@ void fill_contact(const CEPROPVAL* values, Contact& contact) {
     contact.last_name = text_of(values[2]);
     contact.company = text_of(values[3]);
     contact.fields.clear();
+    std::size_t found = 0;
+    for (std::int32_t kind = 0; kind <= LAST_FIELD_KIND; ++kind)
+        found += (values[NAME_PROPERTIES + kind].wFlags & CEDB_PROPNOTFOUND) ? 0 : 1;
+    contact.fields.reserve(found);
     for (std::int32_t kind = 0; kind <= LAST_FIELD_KIND; ++kind) {
         const CEPROPVAL& value = values[NAME_PROPERTIES + kind];
         if (!(value.wFlags & CEDB_PROPNOTFOUND))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,16 +129,13 @@ public:
 
     std::size_t size() const { return items_.size(); }
     CEOID oid(std::size_t item) const { return items_[item].oid; }
-    // The item's text of the property; false when the item lacks it.
-    bool find(std::size_t item, CEPROPID id, std::u16string_view& text) const {
-        const auto begin = properties_.begin() + static_cast<std::ptrdiff_t>(items_[item].begin);
-        const auto end = properties_.begin() + static_cast<std::ptrdiff_t>(items_[item].end);
-        const auto found =
-            std::lower_bound(begin, end, id, [](const Property& property, CEPROPID key) { return property.id < key; });
-        if (found == end || found->id != id)
-            return false;
-        text = std::u16string_view(texts_).substr(found->begin, found->size);
-        return true;
+    // The item's text of the property; none when the item lacks it.
+    std::optional<std::u16string_view> find(std::size_t item, CEPROPID id) const {
+        // An item has a handful of properties, in property-id order.
+        for (std::size_t i = items_[item].begin; i < items_[item].end && properties_[i].id <= id; ++i)
+            if (properties_[i].id == id)
+                return std::u16string_view(texts_).substr(properties_[i].begin, properties_[i].size);
+        return std::nullopt;
     }
 
 private:
@@ -149,7 +147,6 @@ private:
         CEOID oid;
         CEPROPID id;
         std::size_t begin, size;  // its text in texts_
-        bool operator<(const Property& other) const { return oid != other.oid ? oid < other.oid : id < other.id; }
     };
 
     // An item row has no property id.
@@ -166,13 +163,14 @@ private:
     }
 
     // Items in oid order, each with the range of its properties in property-id order; properties
-    // of no item are left out.
+    // of no item are left out. The tables are read in the order they were written, which mostly
+    // leaves only each item's few properties to sort.
     void index_items() {
-        const auto by_oid = [](const Item& a, const Item& b) { return a.oid < b.oid; };
+        const auto by_oid = [](const auto& a, const auto& b) { return a.oid < b.oid; };
         if (!std::is_sorted(items_.begin(), items_.end(), by_oid))
             std::sort(items_.begin(), items_.end(), by_oid);
-        if (!std::is_sorted(properties_.begin(), properties_.end()))
-            std::sort(properties_.begin(), properties_.end());
+        if (!std::is_sorted(properties_.begin(), properties_.end(), by_oid))
+            std::stable_sort(properties_.begin(), properties_.end(), by_oid);
         std::size_t next = 0;
         for (Item& item : items_) {
             while (next < properties_.size() && properties_[next].oid < item.oid)
@@ -181,6 +179,9 @@ private:
             while (next < properties_.size() && properties_[next].oid == item.oid)
                 ++next;
             item.end = next;
+            std::sort(properties_.begin() + static_cast<std::ptrdiff_t>(item.begin),
+                      properties_.begin() + static_cast<std::ptrdiff_t>(item.end),
+                      [](const Property& a, const Property& b) { return a.id < b.id; });
         }
     }
 
@@ -189,18 +190,23 @@ private:
     std::u16string texts_;
 };
 
-// The answer block of a property read: the records, then the strings they point into. find (id,
-// out text) answers false for a property the item lacks.
+// The texts of the properties asked for, none for one the item lacks.
+using FoundTexts = std::vector<std::optional<std::u16string_view>>;
+
+// The answer block of a property read: the records, then the strings they point into. find (id)
+// gives the item's text of a property; found keeps them for the answer.
 template <class Find>
 HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULONG flags, WORD count,
-                          CEPROPVAL** buffer, ULONG* size, HANDLE heap) {
+                          CEPROPVAL** buffer, ULONG* size, HANDLE heap, FoundTexts& found) {
     if (!ids || !buffer || !size || count == 0)
         return E_INVALIDARG;
+    found.resize(count);
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
-    std::u16string_view value;
-    for (WORD i = 0; i < count; ++i)
-        if (ids[i] != PIMPR_OID && find(ids[i], value))
-            bytes += (value.size() + 1) * sizeof(char16_t);
+    for (WORD i = 0; i < count; ++i) {
+        found[i] = ids[i] == PIMPR_OID ? std::nullopt : find(ids[i]);
+        if (found[i])
+            bytes += (found[i]->size() + 1) * sizeof(char16_t);
+    }
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
     if (!*buffer || *size < bytes) {
@@ -221,10 +227,11 @@ HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULON
             values[i].val.ulVal = oid;
             continue;
         }
-        if (!find(ids[i], value)) {
+        if (!found[i]) {
             values[i].wFlags = CEDB_PROPNOTFOUND;
             continue;
         }
+        const std::u16string_view value = *found[i];
         std::memcpy(text, value.data(), value.size() * sizeof(char16_t));
         text[value.size()] = 0;
         values[i].val.lpwstr = text;
@@ -236,15 +243,14 @@ HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULON
 
 HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, ULONG flags, WORD count,
                           CEPROPVAL** buffer, ULONG* size, HANDLE heap) {
-    const auto find = [&record](CEPROPID id, std::u16string_view& text) {
+    const auto find = [&record](CEPROPID id) -> std::optional<std::u16string_view> {
         for (const ContactProperty& property : record.properties)
-            if (property.first == id) {
-                text = property.second;
-                return true;
-            }
-        return false;
+            if (property.first == id)
+                return property.second;
+        return std::nullopt;
     };
-    return answer_properties(record.oid, find, ids, flags, count, buffer, size, heap);
+    FoundTexts found;
+    return answer_properties(record.oid, find, ids, flags, count, buffer, size, heap, found);
 }
 
 // A picture's bytes as a stream.
@@ -334,12 +340,13 @@ public:
         if (index < 1 || static_cast<std::size_t>(index) > items_.size())
             return E_INVALIDARG;
         const std::size_t item = static_cast<std::size_t>(index) - 1;
-        const auto find = [this, item](CEPROPID id, std::u16string_view& text) { return items_.find(item, id, text); };
-        return answer_properties(items_.oid(item), find, ids, flags, count, buffer, size, heap);
+        const auto find = [this, item](CEPROPID id) { return items_.find(item, id); };
+        return answer_properties(items_.oid(item), find, ids, flags, count, buffer, size, heap, found_);
     }
 
 private:
     FolderSnapshot items_;
+    FoundTexts found_;  // kept from read to read
 };
 
 class ContactsFolder : public ComObject<IFolder> {
