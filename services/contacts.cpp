@@ -296,9 +296,14 @@ void ContactsSource::load_photo(Contact& contact, std::int32_t width, std::int32
 }
 
 std::u16string ShellServices::display_name(const Contact& contact) {
-    std::u16string name = contact.first_name;
-    if (!name.empty() && !contact.last_name.empty())
+    if (contact.first_name.empty() && contact.last_name.empty())
+        return contact.company;
+    const bool both = !contact.first_name.empty() && !contact.last_name.empty();
+    std::u16string name;
+    name.reserve(contact.first_name.size() + contact.last_name.size() + 1);
+    name += contact.first_name;
+    if (both)
         name += u' ';
     name += contact.last_name;
-    return name.empty() ? contact.company : name;
+    return name;
 }
