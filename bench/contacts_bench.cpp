@@ -43,14 +43,14 @@ constexpr int H = 640;
 // property, each table read through once.
 constexpr char ROWS_SQL[] = "SELECT oid, NULL, NULL FROM items UNION ALL SELECT oid, propid, value FROM properties";
 
-const char16_t* const FIRST[] = {u"Anna",  u"bob",    u"Clara", u"Dmitri", u"Eva",    u"Farid", u"Greta",
-                                 u"Hugo",  u"Ines",   u"jonas", u"Karin",  u"Lars",   u"Maja",  u"Nils",
-                                 u"Olga",  u"Pavel",  u"Quinn", u"Rosa",   u"Sven",   u"Tove",  u"Ulla",
-                                 u"Viktor", u"Wilma", u"Xaver", u"Yusuf",  u"Zoe",    u"alice", u"Émile"};
-const char16_t* const LAST[] = {u"Andersson", u"Berg",   u"Carlsson", u"Dahl",    u"Ek",      u"Falk",
-                                u"Gustavsson", u"Holm",  u"Isaksson", u"Johansson", u"Karlsson", u"Lind",
-                                u"Martinsson", u"Nilsson", u"Olsson",  u"Persson", u"Quist",   u"Row",
-                                u"Svensson",  u"Thorn",  u"Urban",    u"Vik",     u"Wall",    u"Öberg"};
+const char16_t* const FIRST[] = {u"Anna",   u"bob",   u"Clara", u"Dmitri", u"Eva",  u"Farid", u"Greta",
+                                 u"Hugo",   u"Ines",  u"jonas", u"Karin",  u"Lars", u"Maja",  u"Nils",
+                                 u"Olga",   u"Pavel", u"Quinn", u"Rosa",   u"Sven", u"Tove",  u"Ulla",
+                                 u"Viktor", u"Wilma", u"Xaver", u"Yusuf",  u"Zoe",  u"alice", u"Émile"};
+const char16_t* const LAST[] = {u"Andersson",  u"Berg",    u"Carlsson", u"Dahl",      u"Ek",       u"Falk",
+                                u"Gustavsson", u"Holm",    u"Isaksson", u"Johansson", u"Karlsson", u"Lind",
+                                u"Martinsson", u"Nilsson", u"Olsson",   u"Persson",   u"Quist",    u"Row",
+                                u"Svensson",   u"Thorn",   u"Urban",    u"Vik",       u"Wall",     u"Öberg"};
 
 std::u16string digits(int value, int width) {
     std::string text = std::to_string(value);
@@ -66,12 +66,13 @@ std::vector<ContactProperty> contact_properties(int i) {
     const std::u16string last = LAST[(mixed >> 16) % LASTS];
     const std::u16string company = u"Company " + digits(i % 500, 3) + u" Ltd";
     if (i % 10 == 9)
-        return {{CONTACT_COMPANY_PROPERTY, company}, {contact_field_property(FIELD_BUSINESS_TEL), u"+46 8 " + digits(i, 6)}};
-    std::vector<ContactProperty> properties{{CONTACT_FIRST_NAME_PROPERTY, first},
-                                            {CONTACT_LAST_NAME_PROPERTY, last},
-                                            {contact_field_property(FIELD_MOBILE), u"+46 70 " + digits(i, 7)},
-                                            {contact_field_property(FIELD_EMAIL1), first + u"." + last + digits(i, 5) +
-                                                                                      u"@example.org"}};
+        return {{CONTACT_COMPANY_PROPERTY, company},
+                {contact_field_property(FIELD_BUSINESS_TEL), u"+46 8 " + digits(i, 6)}};
+    std::vector<ContactProperty> properties{
+        {CONTACT_FIRST_NAME_PROPERTY, first},
+        {CONTACT_LAST_NAME_PROPERTY, last},
+        {contact_field_property(FIELD_MOBILE), u"+46 70 " + digits(i, 7)},
+        {contact_field_property(FIELD_EMAIL1), first + u"." + last + digits(i, 5) + u"@example.org"}};
     if (i % 3 == 0) {
         properties.emplace_back(CONTACT_COMPANY_PROPERTY, company);
         properties.emplace_back(contact_field_property(FIELD_BUSINESS_TEL), u"+46 8 " + digits(i, 6));
@@ -81,17 +82,19 @@ std::vector<ContactProperty> contact_properties(int i) {
 
 // One camera thumbnail for every contact with a photo.
 const std::string& photo_file() {
-    static const std::string file =
-        jpeg_bytes(96, 96, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2), 90}; });
+    static const std::string file = jpeg_bytes(96, 96, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2), 90};
+    });
     return file;
 }
 
 bool has_photo(int i) { return i % 4 == 1; }
 
-bool run(sqlite3* db, sqlite3_stmt* statement) {
+// Runs a prepared insert and makes it ready for the next.
+bool run(sqlite3_stmt* statement) {
     const bool done = sqlite3_step(statement) == SQLITE_DONE;
     sqlite3_reset(statement);
-    return done && db != nullptr;
+    return done;
 }
 
 // The first contact through the contacts application (which makes the database), the others
@@ -113,14 +116,14 @@ bool fill_contacts(int count) {
             sqlite3_bind_blob(item, 1, photo_file().data(), static_cast<int>(photo_file().size()), SQLITE_STATIC);
         else
             sqlite3_bind_null(item, 1);
-        ok = run(db, item);
+        ok = run(item);
         const sqlite3_int64 row = sqlite3_last_insert_rowid(db);
         for (const ContactProperty& p : contact_properties(i)) {
             const std::string value = to_utf8(p.second);
             sqlite3_bind_int64(property, 1, row);
             sqlite3_bind_int64(property, 2, p.first);
             sqlite3_bind_text(property, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-            ok = ok && run(db, property);
+            ok = ok && run(property);
         }
     }
     sqlite3_finalize(item);
@@ -178,8 +181,9 @@ void BM_contacts_rows(benchmark::State& state) {
             sqlite3_prepare_v2(db, ROWS_SQL, -1, &select, nullptr) == SQLITE_OK)
             while (sqlite3_step(select) == SQLITE_ROW) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
-                rows.push_back({sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1),
-                                std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 2)))});
+                rows.push_back(
+                    {sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1),
+                     std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 2)))});
             }
         sqlite3_finalize(select);
         sqlite3_close(db);

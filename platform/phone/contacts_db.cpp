@@ -196,8 +196,8 @@ using FoundTexts = std::vector<std::optional<std::u16string_view>>;
 // The answer block of a property read: the records, then the strings they point into. find (id)
 // gives the item's text of a property; found keeps them for the answer.
 template <class Find>
-HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULONG flags, WORD count,
-                          CEPROPVAL** buffer, ULONG* size, HANDLE heap, FoundTexts& found) {
+HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULONG flags, WORD count, CEPROPVAL** buffer,
+                          ULONG* size, HANDLE heap, FoundTexts& found) {
     if (!ids || !buffer || !size || count == 0)
         return E_INVALIDARG;
     found.resize(count);
