@@ -1,6 +1,8 @@
 #include "launcher/form_contacts_list.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 #include "foundation/conversions.h"
 #include "foundation/log.h"
@@ -16,6 +18,57 @@ namespace {
 
 std::u16string first_letter(const std::u16string& name) {
     return name.empty() ? std::u16string() : to_upper(name.substr(0, 1));
+}
+
+// A name lowered, as it sorts, with its first four code units packed for quick comparing.
+struct SortKey {
+    std::uint64_t head;
+    std::u16string_view name;
+    std::uint32_t index;
+    bool operator<(const SortKey& other) const { return head != other.head ? head < other.head : name < other.name; }
+};
+
+// The order of the names by their lower-case forms in code-unit order. Every name is lowered
+// once: all of them in one text, each followed by a zero so that no character pairs with the
+// next name's.
+std::vector<std::uint32_t> order_by_name(const std::vector<const std::u16string*>& names) {
+    std::u16string all;
+    for (const std::u16string* name : names)
+        (all += *name) += u'\0';
+    all = to_lower(all);
+    std::vector<SortKey> keys;
+    keys.reserve(names.size());
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const std::u16string_view name(all.data() + at, names[i]->size());
+        std::uint64_t head = 0;
+        // Missing units count as 0, below every character: a name sorts before its longer kin.
+        for (std::size_t k = 0; k < 4; ++k)
+            head = (head << 16) | (k < name.size() ? name[k] : 0);
+        keys.push_back({head, name, i});
+        at += name.size() + 1;
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    for (const SortKey& key : keys)
+        order.push_back(key.index);
+    return order;
+}
+
+// The ruler's letters: the upper case of each first character, in list order, without repeats
+// in a row; names without a character add none.
+std::vector<std::u16string> letters_of(const std::vector<FormContactsList::Entry>& entries) {
+    std::vector<std::u16string> letters;
+    char16_t last_first = 0;
+    for (const FormContactsList::Entry& entry : entries) {
+        // Entries that start alike give the same letter: it is made once for each run.
+        if (entry.name.empty() || (!letters.empty() && entry.name[0] == last_first))
+            continue;
+        last_first = entry.name[0];
+        push_unique_last(letters, first_letter(entry.name));
+    }
+    return letters;
 }
 
 }  // namespace
@@ -56,16 +109,19 @@ void FormContactsList::fill() {
     checks_.assign(catalog.size(), false);
     list_->set_count(static_cast<std::int32_t>(catalog.size()));
     hint_->set_visible(false);
+    std::vector<const ContactsCatalog::value_type*> rows;
+    std::vector<const std::u16string*> names;
+    rows.reserve(catalog.size());
+    names.reserve(catalog.size());
+    for (const auto& row : catalog) {
+        rows.push_back(&row);
+        names.push_back(&row.second.contact_name);
+    }
     entries_.clear();
-    for (const auto& [id, info] : catalog)
-        entries_.push_back({id, info.contact_name});
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return to_lower(a.name) < to_lower(b.name); });
-    std::vector<std::u16string> letters;
-    for (const Entry& entry : entries_)
-        if (!entry.name.empty())
-            push_unique_last(letters, first_letter(entry.name));
-    ruler_.set_letters(std::move(letters));
+    entries_.reserve(rows.size());
+    for (const std::uint32_t i : order_by_name(names))
+        entries_.push_back({rows[i]->first, rows[i]->second.contact_name});
+    ruler_.set_letters(letters_of(entries_));
 }
 
 ListItemElement* FormContactsList::create_item(VListElement*, std::int32_t index) {

@@ -22,14 +22,16 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-void append_utf16(std::u16string& out, char32_t c) {
+// Writes the character's one or two code units at out; answers the place after them.
+char16_t* put_utf16(char16_t* out, char32_t c) {
     if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-        return;
+        *out++ = static_cast<char16_t>(c);
+        return out;
     }
     c -= 0x10000;
-    out += static_cast<char16_t>(0xD800 | (c >> 10));
-    out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    *out++ = static_cast<char16_t>(0xD800 | (c >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    return out;
 }
 
 bool is_high(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -72,12 +74,20 @@ std::string to_utf8(const char16_t* text) { return text ? to_utf8(std::u16string
 
 std::u16string from_utf8(const std::string& text) {
     std::u16string out;
-    out.reserve(text.size());
+    append_from_utf8(out, text);
+    return out;
+}
+
+void append_from_utf8(std::u16string& out, std::string_view text) {
+    // Never more code units than bytes: room for all of them, cut to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char16_t* next = out.data() + start;
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
-            out += static_cast<char16_t>(lead);
+            *next++ = lead;
             ++i;
             continue;
         }
@@ -85,23 +95,23 @@ std::u16string from_utf8(const std::string& text) {
         char32_t minimum = 0;
         char32_t value = 0;
         if (!sequence_shape(lead, length, minimum, value) || i + length > text.size()) {
-            out += static_cast<char16_t>(REPLACEMENT);
+            *next++ = static_cast<char16_t>(REPLACEMENT);
             ++i;
             continue;
         }
         bool valid = true;
         for (int k = 1; k < length && valid; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            value = (value << 6) | (next & 0x3F);
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            valid = (byte & 0xC0) == 0x80;
+            value = (value << 6) | (byte & 0x3F);
         }
         if (!valid || value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            out += static_cast<char16_t>(REPLACEMENT);
+            *next++ = static_cast<char16_t>(REPLACEMENT);
             ++i;
             continue;
         }
-        append_utf16(out, value);
+        next = put_utf16(next, value);
         i += length;
     }
-    return out;
+    out.resize(static_cast<std::size_t>(next - out.data()));
 }

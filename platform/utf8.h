@@ -1,9 +1,12 @@
 #pragma once
 // UTF-16 <-> UTF-8, where the stand-in hands text to the host (file names, titles, arguments).
 #include <string>
+#include <string_view>
 
 // Unpaired surrogates become U+FFFD.
 std::string to_utf8(const std::u16string& text);
 std::string to_utf8(const char16_t* text);
 // Invalid or overlong sequences become U+FFFD; characters above U+FFFF become surrogate pairs.
 std::u16string from_utf8(const std::string& text);
+// The same, appended to out: many texts can share one buffer.
+void append_from_utf8(std::u16string& out, std::string_view text);

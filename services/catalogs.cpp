@@ -35,28 +35,43 @@ void log_inquiry(const AppletInquiry& inquiry, int index) {
           << static_cast<int>(inquiry.icon) << u"\n";
 }
 
-AppletInfo contact_entry_of(const Contact& contact) {
-    AppletInfo entry = fixed_entry(u"contact", u"");
-    entry.contact = contact;
+// Makes the entry that of the contact, whatever it held.
+void set_contact_entry(AppletInfo& entry, Contact&& contact) {
+    entry.type = u"contact";
+    entry.settings_key.clear();
+    entry.shortcut_path.clear();
+    entry.name.clear();
+    entry.target_path.clear();
     entry.contact_name = ShellServices::display_name(contact);
-    return entry;
+    entry.contact = std::move(contact);
 }
 
 }  // namespace
 
-void enter_contacts(ContactsCatalog& catalog, const std::vector<Contact>& contacts) {
-    for (const Contact& contact : contacts) {
+void enter_contacts(ContactsCatalog& catalog, std::vector<Contact> contacts) {
+    // The log switch is read once for the whole catalog: a registry read for each of thousands of
+    // contacts would cost more than entering them.
+    log();
+    const bool logging = log_enabled();
+    // Contacts come in id order: each one's place is found from the one before.
+    auto next = catalog.begin();
+    for (Contact& contact : contacts) {
         if (contact.id == 0)
             continue;
-        catalog[contact.id] = contact_entry_of(contact);
-        log() << contact.first_name << u"\n";
+        if (logging)
+            log() << contact.first_name << u"\n";
+        if (next != catalog.end() && next->first < contact.id)
+            next = catalog.lower_bound(contact.id);
+        const auto entry = catalog.try_emplace(next, contact.id);
+        set_contact_entry(entry->second, std::move(contact));
+        next = std::next(entry);
     }
 }
 
 void ShellServices::build_contacts_catalog() {
     std::vector<Contact> contacts;
     contacts_source_.load_all_contacts(contacts);
-    enter_contacts(contacts_, contacts);
+    enter_contacts(contacts_, std::move(contacts));
 }
 
 Contact ShellServices::contact_entry(std::int32_t id) {
@@ -66,7 +81,8 @@ Contact ShellServices::contact_entry(std::int32_t id) {
         contact.id = id;
         if (id == 0 || !contacts_source_.read_contact(contact))
             return Contact{};
-        found = contacts_.insert_or_assign(id, contact_entry_of(contact)).first;
+        found = contacts_.try_emplace(id).first;
+        set_contact_entry(found->second, std::move(contact));
     }
     return found->second.contact;
 }

@@ -22,7 +22,7 @@ struct AppletInfo {
 using ContactsCatalog = std::map<std::int32_t, AppletInfo>;
 // Enters each contact under its id, replacing an entry of that id. A contact that could not be
 // read (id 0) is no contact and is left out.
-void enter_contacts(ContactsCatalog& catalog, const std::vector<Contact>& contacts);
+void enter_contacts(ContactsCatalog& catalog, std::vector<Contact> contacts);
 
 inline constexpr char16_t APPLET_PHONE_KEY[] = u"AppletPhone";
 inline constexpr char16_t APPLET_SMS_KEY[] = u"AppletSms";

@@ -104,6 +104,10 @@ void fill_contact(const CEPROPVAL* values, Contact& contact) {
     contact.last_name = text_of(values[2]);
     contact.company = text_of(values[3]);
     contact.fields.clear();
+    std::size_t found = 0;
+    for (std::int32_t kind = 0; kind <= LAST_FIELD_KIND; ++kind)
+        found += (values[NAME_PROPERTIES + kind].wFlags & CEDB_PROPNOTFOUND) ? 0 : 1;
+    contact.fields.reserve(found);
     for (std::int32_t kind = 0; kind <= LAST_FIELD_KIND; ++kind) {
         const CEPROPVAL& value = values[NAME_PROPERTIES + kind];
         if (!(value.wFlags & CEDB_PROPNOTFOUND))
@@ -292,9 +296,14 @@ void ContactsSource::load_photo(Contact& contact, std::int32_t width, std::int32
 }
 
 std::u16string ShellServices::display_name(const Contact& contact) {
-    std::u16string name = contact.first_name;
-    if (!name.empty() && !contact.last_name.empty())
+    if (contact.first_name.empty() && contact.last_name.empty())
+        return contact.company;
+    const bool both = !contact.first_name.empty() && !contact.last_name.empty();
+    std::u16string name;
+    name.reserve(contact.first_name.size() + contact.last_name.size() + 1);
+    name += contact.first_name;
+    if (both)
         name += u' ';
     name += contact.last_name;
-    return name.empty() ? contact.company : name;
+    return name;
 }

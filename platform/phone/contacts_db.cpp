@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/device.h"
@@ -66,16 +67,6 @@ public:
 
     bool exec(const char* sql) { return sqlite3_exec(get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-    bool item_ids(std::vector<CEOID>& oids) {
-        Statement select(get(), "SELECT oid FROM items ORDER BY oid");
-        if (!select)
-            return false;
-        int step = SQLITE_ROW;
-        while ((step = select.step()) == SQLITE_ROW)
-            oids.push_back(static_cast<CEOID>(sqlite3_column_int64(select.get(), 0)));
-        return step == SQLITE_DONE;
-    }
-
     // The item's properties and, when asked, its picture; found says whether it exists.
     bool read(CEOID oid, ContactItemRecord& record, bool with_picture, bool& found) {
         found = false;
@@ -118,21 +109,104 @@ public:
     }
 };
 
-// The answer block of a property read: the records, then the strings they point into.
-HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, ULONG flags, WORD count,
-                          CEPROPVAL** buffer, ULONG* size, HANDLE heap) {
+// Every item of the folder with its properties, as they stood when read: one statement, so one
+// read transaction, whose texts are kept one after another in one block.
+class FolderSnapshot {
+public:
+    bool read(Database& db) {
+        Statement select(db.get(),
+                         "SELECT oid, NULL, NULL FROM items UNION ALL SELECT oid, propid, value FROM properties");
+        if (!select)
+            return false;
+        int step = SQLITE_ROW;
+        while ((step = select.step()) == SQLITE_ROW)
+            add_row(select.get());
+        if (step != SQLITE_DONE)
+            return false;
+        index_items();
+        return true;
+    }
+
+    std::size_t size() const { return items_.size(); }
+    CEOID oid(std::size_t item) const { return items_[item].oid; }
+    // The item's text of the property; none when the item lacks it.
+    std::optional<std::u16string_view> find(std::size_t item, CEPROPID id) const {
+        // An item has a handful of properties, in property-id order.
+        for (std::size_t i = items_[item].begin; i < items_[item].end && properties_[i].id <= id; ++i)
+            if (properties_[i].id == id)
+                return std::u16string_view(texts_).substr(properties_[i].begin, properties_[i].size);
+        return std::nullopt;
+    }
+
+private:
+    struct Item {
+        CEOID oid;
+        std::size_t begin = 0, end = 0;  // its properties
+    };
+    struct Property {
+        CEOID oid;
+        CEPROPID id;
+        std::size_t begin, size;  // its text in texts_
+    };
+
+    // An item row has no property id.
+    void add_row(sqlite3_stmt* row) {
+        const auto oid = static_cast<CEOID>(sqlite3_column_int64(row, 0));
+        if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
+            items_.push_back({oid});
+            return;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+        const std::size_t begin = texts_.size();
+        append_from_utf8(texts_, std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
+        properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), begin, texts_.size() - begin});
+    }
+
+    // Items in oid order, each with the range of its properties in property-id order; properties
+    // of no item are left out. The tables are read in the order they were written, which mostly
+    // leaves only each item's few properties to sort.
+    void index_items() {
+        const auto by_oid = [](const auto& a, const auto& b) { return a.oid < b.oid; };
+        if (!std::is_sorted(items_.begin(), items_.end(), by_oid))
+            std::sort(items_.begin(), items_.end(), by_oid);
+        if (!std::is_sorted(properties_.begin(), properties_.end(), by_oid))
+            std::stable_sort(properties_.begin(), properties_.end(), by_oid);
+        std::size_t next = 0;
+        for (Item& item : items_) {
+            while (next < properties_.size() && properties_[next].oid < item.oid)
+                ++next;
+            item.begin = next;
+            while (next < properties_.size() && properties_[next].oid == item.oid)
+                ++next;
+            item.end = next;
+            std::sort(properties_.begin() + static_cast<std::ptrdiff_t>(item.begin),
+                      properties_.begin() + static_cast<std::ptrdiff_t>(item.end),
+                      [](const Property& a, const Property& b) { return a.id < b.id; });
+        }
+    }
+
+    std::vector<Item> items_;
+    std::vector<Property> properties_;
+    std::u16string texts_;
+};
+
+// The texts of the properties asked for, none for one the item lacks.
+using FoundTexts = std::vector<std::optional<std::u16string_view>>;
+
+// The answer block of a property read: the records, then the strings they point into. find (id)
+// gives the item's text of a property; found keeps them for the answer.
+template <class Find>
+HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULONG flags, WORD count, CEPROPVAL** buffer,
+                          ULONG* size, HANDLE heap, FoundTexts& found) {
     if (!ids || !buffer || !size || count == 0)
         return E_INVALIDARG;
-    auto value_of = [&](CEPROPID id) -> const std::u16string* {
-        for (const ContactProperty& property : record.properties)
-            if (property.first == id)
-                return &property.second;
-        return nullptr;
-    };
+    found.resize(count);
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
-    for (WORD i = 0; i < count; ++i)
-        if (const std::u16string* value = value_of(ids[i]))
-            bytes += (value->size() + 1) * sizeof(char16_t);
+    for (WORD i = 0; i < count; ++i) {
+        found[i] = ids[i] == PIMPR_OID ? std::nullopt : find(ids[i]);
+        if (found[i])
+            bytes += (found[i]->size() + 1) * sizeof(char16_t);
+    }
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
     if (!*buffer || *size < bytes) {
@@ -150,20 +224,33 @@ HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, 
         values[i] = {};
         values[i].propid = ids[i];
         if (ids[i] == PIMPR_OID) {
-            values[i].val.ulVal = record.oid;
+            values[i].val.ulVal = oid;
             continue;
         }
-        const std::u16string* value = value_of(ids[i]);
-        if (!value) {
+        if (!found[i]) {
             values[i].wFlags = CEDB_PROPNOTFOUND;
             continue;
         }
-        std::memcpy(text, value->c_str(), (value->size() + 1) * sizeof(char16_t));
+        const std::u16string_view value = *found[i];
+        std::memcpy(text, value.data(), value.size() * sizeof(char16_t));
+        text[value.size()] = 0;
         values[i].val.lpwstr = text;
-        values[i].wLenData = static_cast<WORD>(std::min<std::size_t>((value->size() + 1) * 2, 0xFFFF));
-        text += value->size() + 1;
+        values[i].wLenData = static_cast<WORD>(std::min<std::size_t>((value.size() + 1) * 2, 0xFFFF));
+        text += value.size() + 1;
     }
     return S_OK;
+}
+
+HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, ULONG flags, WORD count,
+                          CEPROPVAL** buffer, ULONG* size, HANDLE heap) {
+    const auto find = [&record](CEPROPID id) -> std::optional<std::u16string_view> {
+        for (const ContactProperty& property : record.properties)
+            if (property.first == id)
+                return property.second;
+        return std::nullopt;
+    };
+    FoundTexts found;
+    return answer_properties(record.oid, find, ids, flags, count, buffer, size, heap, found);
 }
 
 // A picture's bytes as a stream.
@@ -225,10 +312,10 @@ private:
     CEOID oid_;
 };
 
-// The folder's items as they stood when the collection was taken, read over one connection.
+// The folder's items as they stood when the collection was taken.
 class ItemCollection : public ComObject<IPOutlookItemCollection>, public IPOlItems2 {
 public:
-    explicit ItemCollection(std::vector<CEOID> oids) : oids_(std::move(oids)) {}
+    explicit ItemCollection(FolderSnapshot items) : items_(std::move(items)) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object && iid == IID_IPOlItems2) {
@@ -244,22 +331,22 @@ public:
     HRESULT get_Count(int* count) override {
         if (!count)
             return E_POINTER;
-        *count = static_cast<int>(oids_.size());
+        *count = static_cast<int>(items_.size());
         return S_OK;
     }
 
     HRESULT GetProps(int index, const CEPROPID* ids, ULONG flags, WORD count, CEPROPVAL** buffer, ULONG* size,
                      HANDLE heap) override {
-        if (index < 1 || static_cast<std::size_t>(index) > oids_.size())
+        if (index < 1 || static_cast<std::size_t>(index) > items_.size())
             return E_INVALIDARG;
-        ContactItemRecord record;
-        const HRESULT read = db_.read_item(oids_[static_cast<std::size_t>(index) - 1], record, false);
-        return FAILED(read) ? read : answer_properties(record, ids, flags, count, buffer, size, heap);
+        const std::size_t item = static_cast<std::size_t>(index) - 1;
+        const auto find = [this, item](CEPROPID id) { return items_.find(item, id); };
+        return answer_properties(items_.oid(item), find, ids, flags, count, buffer, size, heap, found_);
     }
 
 private:
-    std::vector<CEOID> oids_;
-    Database db_{false};
+    FolderSnapshot items_;
+    FoundTexts found_;  // kept from read to read
 };
 
 class ContactsFolder : public ComObject<IFolder> {
@@ -270,10 +357,10 @@ public:
             return E_POINTER;
         *items = nullptr;
         Database db(false);
-        std::vector<CEOID> oids;
-        if (!db || !db.item_ids(oids))
+        FolderSnapshot snapshot;
+        if (!db || !snapshot.read(db))
             return E_FAIL;
-        *items = new ItemCollection(std::move(oids));
+        *items = new ItemCollection(std::move(snapshot));
         return S_OK;
     }
 };

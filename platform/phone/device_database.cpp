@@ -17,7 +17,9 @@ sqlite3* open_device_database(const std::string& path, bool create, const char* 
     if (!create && !device_database_exists(path))
         return nullptr;
     sqlite3* db = nullptr;
-    const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    // A connection lives inside one call on one thread: SQLite need not lock it for every column.
+    const int flags =
+        (create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;

@@ -6,8 +6,9 @@
 
 // Whether the database file exists as a regular file.
 bool device_database_exists(const std::string& path);
-// A connection with a busy timeout: read-only, and only when the file exists; or, with create,
-// read-write, the file made when missing and the schema run. Null on failure.
+// A connection for use on one thread, with a busy timeout: read-only, and only when the file
+// exists; or, with create, read-write, the file made when missing and the schema run. Null on
+// failure.
 sqlite3* open_device_database(const std::string& path, bool create, const char* schema);
 
 // One connection as open_device_database makes it, closed with its owner.

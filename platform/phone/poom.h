@@ -65,8 +65,9 @@ public:
     virtual HRESULT get_Count(int* count) = 0;
 };
 
-// The collection read by item index (IID_IPOlItems2); GetProps as IItem::GetProps. An item
-// removed since the collection was taken answers E_ITEM_NOT_FOUND.
+// The collection read by item index (IID_IPOlItems2); GetProps as IItem::GetProps. Every item
+// answers with its properties as they stood when the collection was taken (all of them read at
+// once), also when it has been changed or removed since.
 class IPOlItems2 : public IUnknown {
 public:
     virtual HRESULT GetProps(int index, const CEPROPID* ids, ULONG flags, WORD count, CEPROPVAL** buffer, ULONG* size,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/conversions.h"
 #include "framework/elements/button_element.h"
 #include "framework/elements/text_element.h"
 #include "framework/elements/vlist_element.h"
@@ -51,6 +52,23 @@ TEST_F(ContactsListTest, SortsWithoutCaseAndLettersSkipEmptyNames) {
     EXPECT_EQ(form.ruler().letters, (std::vector<std::u16string>{u"A", u"B"}));
     EXPECT_EQ(form.checks(), std::vector<bool>(4, false));
     EXPECT_FALSE(form.hint()->visible);
+}
+
+// Names alike in their first characters and in case, a name that is the start of another, and
+// letters beyond ASCII, whose lower case sorts by its code.
+TEST_F(ContactsListTest, NamesSortByTheirWholeLowerCaseForm) {
+    for (const char16_t* name : {u"Anna b", u"\u00C9mile", u"anna", u"ANNA A", u"Zo\u00EB", u"Ann", u"\u00E9mil",
+                                 u"bob", u"Eva", u"\u00C5sa", u"Annabel", u"anna"})
+        add(name);
+    services_->build_contacts_catalog();
+    FormContactsList form(properties_);
+    form.open();
+    std::vector<std::u16string> lowered;
+    for (const std::u16string& name : names(form))
+        lowered.push_back(to_lower(name));
+    EXPECT_EQ(lowered, (std::vector<std::u16string>{u"ann", u"anna", u"anna", u"anna a", u"anna b", u"annabel", u"bob",
+                                                    u"eva", u"zo\u00EB", u"\u00E5sa", u"\u00E9mil", u"\u00E9mile"}));
+    EXPECT_EQ(form.ruler().letters, (std::vector<std::u16string>{u"A", u"B", u"E", u"Z", u"\u00C5", u"\u00C9"}));
 }
 
 TEST_F(ContactsListTest, RulerLetterGoesToTheHintOnlyAndScrollsToTheLetter) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/registry.h"
 #include "platform/phone/poom.h"
 #include "services/catalogs.h"
 #include "tests/services/services_fixture.h"
@@ -65,6 +68,27 @@ TEST_F(ContactsCatalogDatabase, SingleContactsAreEnteredWhenRead) {
         EXPECT_EQ(services().contact_entry(unknown).id, 0);
         EXPECT_EQ(services().contacts().count(unknown), 0u);
     }
+}
+
+// While the log is on, the build writes each contact's first name on a line of its own; turned on
+// between builds, it is seen by the next one.
+TEST_F(ContactsCatalogDatabase, EveryContactsFirstNameIsLoggedWhileTheLogIsOn) {
+    CEOID oid = 0;
+    ASSERT_TRUE(contact_db_add({{CONTACT_FIRST_NAME_PROPERTY, u"Ada"}}, nullptr, oid));
+    ASSERT_TRUE(contact_db_add({{CONTACT_COMPANY_PROPERTY, u"Orvane Ltd"}}, nullptr, oid));
+    ASSERT_TRUE(contact_db_add({{CONTACT_FIRST_NAME_PROPERTY, u"Grace"}}, nullptr, oid));
+    const std::u16string orvane = u"HKEY_CURRENT_USER\\Software\\Orvane";
+    ASSERT_TRUE(registry_set_dword(orvane, u"Log", 0));
+    services().build_contacts_catalog();
+    ASSERT_TRUE(registry_set_dword(orvane, u"Log", 1));
+    services().build_contacts_catalog();
+    ASSERT_TRUE(registry_set_dword(orvane, u"Log", 0));
+    log() << "";
+    const std::string bytes = device_.read_file(u"\\Temp\\" + expand_path(u"%app_name%.txt"));
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += bytes[i];
+    EXPECT_EQ(text, "Ada\n\nGrace\n");
 }
 
 }  // namespace

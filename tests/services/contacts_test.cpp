@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,68 @@ TEST_F(Contacts, ReadContactAnswersFalseForAnUnknownIdAndLeavesTheContact) {
     ASSERT_TRUE(contact_db_remove(oid, found));
     EXPECT_TRUE(found);
     EXPECT_FALSE(source_.read_contact(known));
+}
+
+// The folder's items through the contacts application, read by index as the full load reads them.
+class FolderItems {
+public:
+    FolderItems() {
+        IUnknown* unknown = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                    reinterpret_cast<void**>(&unknown))) ||
+            !unknown)
+            return;
+        unknown->QueryInterface(IID_IPOutlookApp2, reinterpret_cast<void**>(&app_));
+        unknown->Release();
+        if (!app_ || FAILED(app_->Logon(0)) || FAILED(app_->GetDefaultFolder(olFolderContacts, &folder_)) ||
+            FAILED(folder_->get_Items(&items_)))
+            return;
+        items_->QueryInterface(IID_IPOlItems2, reinterpret_cast<void**>(&by_index_));
+    }
+    ~FolderItems() {
+        if (values_)
+            HeapFree(GetProcessHeap(), 0, values_);
+        for (IUnknown* held : std::initializer_list<IUnknown*>{by_index_, items_, folder_, app_})
+            if (held)
+                held->Release();
+    }
+    int count() const {
+        int n = -1;
+        return items_ && SUCCEEDED(items_->get_Count(&n)) ? n : -1;
+    }
+    // The item's first name, "(none)" when it has none, "failed" when the read fails.
+    std::u16string first_name(int index) {
+        const CEPROPID ids[] = {PIMPR_OID, CONTACT_FIRST_NAME_PROPERTY};
+        if (!by_index_)
+            return u"no collection";
+        const HRESULT read = by_index_->GetProps(index, ids, CEDB_ALLOWREALLOC, 2, &values_, &size_, GetProcessHeap());
+        if (FAILED(read))
+            return u"failed";
+        return (values_[1].wFlags & CEDB_PROPNOTFOUND) ? u"(none)" : values_[1].val.lpwstr;
+    }
+
+private:
+    IPOutlookApp2* app_ = nullptr;
+    IFolder* folder_ = nullptr;
+    IPOutlookItemCollection* items_ = nullptr;
+    IPOlItems2* by_index_ = nullptr;
+    CEPROPVAL* values_ = nullptr;
+    ULONG size_ = 0;
+};
+
+// All items are read at once when they are taken, so changes made while a load reads them one by
+// one do not tear it: the load sees the folder as it stood.
+TEST_F(Contacts, TheFolderIsReadAsItStoodWhenItsItemsWereTaken) {
+    const CEOID ada = add({{CONTACT_FIRST_NAME_PROPERTY, u"Ada"}});
+    add({{CONTACT_LAST_NAME_PROPERTY, u"Hopper"}});
+    FolderItems items;
+    bool found = false;
+    ASSERT_TRUE(contact_db_remove(ada, found));
+    add({{CONTACT_FIRST_NAME_PROPERTY, u"Grace"}});
+    ASSERT_EQ(items.count(), 2);
+    EXPECT_EQ(items.first_name(1), u"Ada");
+    EXPECT_EQ(items.first_name(2), u"(none)");
+    EXPECT_EQ(items.first_name(3), u"failed");
 }
 
 TEST(ContactsWithoutDatabase, ReadsFailQuietly) {
