@@ -8,8 +8,8 @@
 
 #include "platform/display_kit.h"
 
-// Rules on 32-byte vectors are only ever inlined into functions built for AVX2: no call passes
-// such a vector across the ABI that the warning is about.
+// The rules on 32- and 64-byte vectors are only ever inlined into the loops built for AVX2 and
+// AVX-512: no call passes such a vector across the ABI that the warning is about.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -131,7 +131,8 @@ inline void each_lane(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src
     finish_tail<Vec>(dst, i, n, rule, src...);
 }
 
-// The wider loops, built for the processors that have them; everything they call is inlined.
+// The wider loops, built for the processors that have them; when optimising, everything they
+// call is inlined into them (so no vector crosses a call between code built for other targets).
 template <class Rule, class... Src>
 __attribute__((target("avx2"), flatten)) void each_lane_avx2(std::uint16_t* dst, std::ptrdiff_t n, const Rule& rule,
                                                              const Src*... src) {
