@@ -289,11 +289,16 @@ inline void widen(std::uint16_t* out, const std::uint16_t* src_row, int start, i
 }
 
 // The source pixels of indices start .. start + count - 1 at a scale shift, blended through a
-// short run of widened pixels.
+// short run of widened pixels; a copy widens them straight into the destination (unless that
+// overlaps the source).
 template <class Op>
 inline void blend_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift) {
     if (shift == 0) {
         blend_run<Op>(dst, src_row + start, count);
+        return;
+    }
+    if (std::is_same_v<Op, CopyOp> && !spans_overlap(dst, src_row + (start >> shift), count)) {
+        widen(dst, src_row, start, count, shift);
         return;
     }
     std::uint16_t wide[CHUNK];
