@@ -37,6 +37,12 @@ struct Narrower<V32> {
     using type = V16;
 };
 
+// The vector of Bytes bytes of T.
+template <class T, std::size_t Bytes>
+struct VectorOf {
+    typedef T type __attribute__((vector_size(Bytes)));
+};
+
 template <class T>
 constexpr std::ptrdiff_t LANES = sizeof(T) / sizeof(std::uint16_t);
 
@@ -131,18 +137,17 @@ inline void each_lane(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src
     finish_tail<Vec>(dst, i, n, rule, src...);
 }
 
-// The wider loops, built for the processors that have them; when optimising, everything they
-// call is inlined into them (so no vector crosses a call between code built for other targets).
-template <class Rule, class... Src>
-__attribute__((target("avx2"), flatten)) void each_lane_avx2(std::uint16_t* dst, std::ptrdiff_t n, const Rule& rule,
-                                                             const Src*... src) {
-    each_lane<V16>(dst, n, rule, src...);
+// Job::run<Vec>(args...) on vectors of 32 and 64 bytes, built for the processors that have them;
+// when optimising, everything they call is inlined into them (so no vector crosses a call
+// between code built for other targets).
+template <class Job, class... Args>
+__attribute__((target("avx2"), flatten)) void run_avx2(Args... args) {
+    Job::template run<V16>(args...);
 }
 
-template <class Rule, class... Src>
-__attribute__((target("avx512bw"), flatten)) void each_lane_avx512(std::uint16_t* dst, std::ptrdiff_t n,
-                                                                   const Rule& rule, const Src*... src) {
-    each_lane<V32>(dst, n, rule, src...);
+template <class Job, class... Args>
+__attribute__((target("avx512bw"), flatten)) void run_avx512(Args... args) {
+    Job::template run<V32>(args...);
 }
 
 int widest_vector_bytes() {
@@ -152,16 +157,28 @@ int widest_vector_bytes() {
 
 int vector_bytes = widest_vector_bytes();
 
-// each_lane on the widest vectors in use.
+// Job::run on the widest vectors in use.
+template <class Job, class... Args>
+inline void on_widest_vectors(Args... args) {
+    if (vector_bytes == 64) {
+        run_avx512<Job>(args...);
+    } else if (vector_bytes == 32) {
+        run_avx2<Job>(args...);
+    } else {
+        Job::template run<V8>(args...);
+    }
+}
+
+struct EachLane {
+    template <class Vec, class Rule, class... Src>
+    static void run(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src*... src) {
+        each_lane<Vec>(dst, n, rule, src...);
+    }
+};
+
 template <class Rule, class... Src>
 inline void lanes(std::uint16_t* dst, std::ptrdiff_t n, const Rule& rule, const Src*... src) {
-    if (vector_bytes == 64) {
-        each_lane_avx512(dst, n, rule, src...);
-    } else if (vector_bytes == 32) {
-        each_lane_avx2(dst, n, rule, src...);
-    } else {
-        each_lane<V8>(dst, n, rule, src...);
-    }
+    on_widest_vectors<EachLane>(dst, n, rule, src...);
 }
 
 }  // namespace
@@ -265,27 +282,32 @@ inline void blend_run(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff
 constexpr int CHUNK = 256;
 constexpr int SHORT_STRETCH = 64;
 
-// out[k] = src_row[(start + k) >> shift] for k < n; the common shift 1 doubles four pixels at a
-// time.
+// out[k] = src_row[(start + k) >> shift] for k < n; the common shift 1 doubles half a vector of
+// pixels at a time (each into both halves of a 32-bit lane: two equal pixels, little-endian).
+struct Widen {
+    template <class Vec>
+    static void run(std::uint16_t* out, const std::uint16_t* src_row, int start, int n, int shift) {
+        int k = 0;
+        if (shift == 1) {
+            using Half = typename VectorOf<std::uint16_t, sizeof(Vec) / 2>::type;
+            using Pairs = typename VectorOf<std::uint32_t, sizeof(Vec)>::type;
+            if ((start & 1) != 0 && n > 0) {
+                out[k++] = src_row[start >> 1];
+            }
+            for (; n - k >= LANES<Vec>; k += LANES<Vec>) {
+                Pairs pairs = __builtin_convertvector(load<Half>(src_row + ((start + k) >> 1)), Pairs);
+                pairs |= pairs << 16;
+                std::memcpy(out + k, &pairs, sizeof pairs);
+            }
+        }
+        for (; k < n; ++k) {
+            out[k] = src_row[(start + k) >> shift];
+        }
+    }
+};
+
 inline void widen(std::uint16_t* out, const std::uint16_t* src_row, int start, int n, int shift) {
-    int k = 0;
-    if (shift == 1) {
-        using Four = std::uint16_t __attribute__((vector_size(8)));
-        using Wide = std::uint32_t __attribute__((vector_size(16)));
-        if ((start & 1) != 0 && n > 0) {
-            out[k++] = src_row[start >> 1];
-        }
-        for (; k + 8 <= n; k += 8) {
-            Four four;
-            std::memcpy(&four, src_row + ((start + k) >> 1), sizeof four);
-            Wide pairs = __builtin_convertvector(four, Wide);
-            pairs |= pairs << 16;  // each pixel in both halves: two equal pixels, little-endian
-            std::memcpy(out + k, &pairs, sizeof pairs);
-        }
-    }
-    for (; k < n; ++k) {
-        out[k] = src_row[(start + k) >> shift];
-    }
+    on_widest_vectors<Widen>(out, src_row, start, n, shift);
 }
 
 // The source pixels of indices start .. start + count - 1 at a scale shift, blended through a
