@@ -169,6 +169,7 @@ inline void on_widest_vectors(Args... args) {
     }
 }
 
+// each_lane on the widest vectors in use.
 struct EachLane {
     template <class Vec, class Rule, class... Src>
     static void run(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src*... src) {
