@@ -1,6 +1,9 @@
-// The pixel operations over a 480 x 640 screen, each beside a reference doing the same work in
-// the same program: pixman where it has the operation, memcpy of the same 614,400 bytes where
-// the operation is bound by memory bandwidth. bench/ratios prints these pairs:
+// The pixel operations over a 480 x 640 screen, each beside a reference in the same program:
+// pixman where it does the same work (copy, fill, nearest-neighbour scaling), else the stream
+// limit, one memcpy of the same 614,400 bytes. pixman's translucency is other work (every pixel
+// mixed at 8 bits through a 256-level mask, where ours has 5 or 32 levels and leaves keyed and
+// marked pixels alone), so the alpha and mask pairs are against the stream limit alone.
+// bench/ratios prints these pairs:
 //
 // pair: BM_copy/ours / BM_copy/memcpy_block
 // pair: BM_copy/ours / BM_copy/pixman
@@ -8,16 +11,15 @@
 // pair: BM_blit_scaled/ours / BM_blit_scaled/pixman
 // pair: BM_fade/ours / BM_copy/memcpy_block
 // pair: BM_keyed_copy/ours / BM_copy/memcpy_block
-// pair: BM_alpha/ours/64 / BM_alpha/pixman/64
-// pair: BM_alpha/ours/128 / BM_alpha/pixman/128
-// pair: BM_alpha/ours/192 / BM_alpha/pixman/192
-// pair: BM_mask/ours / BM_mask/pixman
+// pair: BM_alpha/ours/64 / BM_copy/memcpy_block
+// pair: BM_alpha/ours/128 / BM_copy/memcpy_block
+// pair: BM_alpha/ours/192 / BM_copy/memcpy_block
+// pair: BM_mask/ours / BM_copy/memcpy_block
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "framework/graphics/font.h"
 #include "framework/graphics/picture.h"
@@ -78,11 +80,11 @@ void fill(benchmark::State& state, const FillOp565& op) {
     count_pixels(state);
 }
 
-// pixman compositing src (through mask, when given) onto a whole screen.
-void composite(benchmark::State& state, pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, Surface565& dst) {
+// pixman putting src onto a whole screen.
+void composite(benchmark::State& state, pixman_image_t* src, Surface565& dst) {
     pixman_image_t* d = image_of(dst);
     for (auto _ : state) {
-        pixman_image_composite32(op, src, mask, d, 0, 0, 0, 0, 0, 0, W, H);
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, d, 0, 0, 0, 0, 0, 0, W, H);
         benchmark::ClobberMemory();
     }
     pixman_image_unref(d);
@@ -97,7 +99,7 @@ void copy_pixman(benchmark::State& state) {
     auto src = pattern(W, H);
     auto dst = pattern(W, H);
     pixman_image_t* s = image_of(*src);
-    composite(state, PIXMAN_OP_SRC, s, nullptr, *dst);
+    composite(state, s, *dst);
     pixman_image_unref(s);
 }
 
@@ -163,53 +165,25 @@ void scaled_pixman(benchmark::State& state) {
     pixman_transform_init_scale(&half, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
     pixman_image_set_transform(s, &half);
     pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    composite(state, PIXMAN_OP_SRC, s, nullptr, *dst);
+    composite(state, s, *dst);
     pixman_image_unref(s);
 }
 
-// Bandwidth-bound: fading in place and the keyed copy (their reference is the block copy)
+// Bandwidth-bound: fading in place and the keyed copy (their reference is the block copy; the
+// keyed copy reads two streams and writes one)
 
 void fade_ours(benchmark::State& state) { fill(state, FadeOp(128)); }
 
 void keyed_ours(benchmark::State& state) { blend(state, KeyedCopyOp()); }
 
-// Translucency: pixman's OVER of the 5-6-5 source through a constant mask of the coverage the
-// level leaves to the source (level alpha / 64 of the destination shows through).
+// Translucency in levels and through a mask picture of the same size (its low five bits vary
+// over every weight).
 
 void alpha_ours(benchmark::State& state) { blend(state, AlphaOp(static_cast<int>(state.range(0)))); }
-
-void alpha_pixman(benchmark::State& state) {
-    auto src = pattern(W, H);
-    auto dst = pattern(W, H);
-    const int level = static_cast<int>(state.range(0)) / 64;
-    const pixman_color_t coverage{0, 0, 0, static_cast<std::uint16_t>(0xFFFF * (4 - level) / 4)};
-    pixman_image_t* s = image_of(*src);
-    pixman_image_t* mask = pixman_image_create_solid_fill(&coverage);
-    composite(state, PIXMAN_OP_OVER, s, mask, *dst);
-    pixman_image_unref(s);
-    pixman_image_unref(mask);
-}
-
-// Opacity per pixel: pixman's OVER of the source through an a8 mask of the same size.
 
 void mask_ours(benchmark::State& state) {
     Picture mask = picture_from_surface(pattern(W, H).release());
     blend(state, MaskOp(mask));
-}
-
-void mask_pixman(benchmark::State& state) {
-    auto src = pattern(W, H);
-    auto dst = pattern(W, H);
-    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(W) * H);
-    for (std::size_t i = 0; i < coverage.size(); ++i) {
-        coverage[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-    }
-    pixman_image_t* s = image_of(*src);
-    pixman_image_t* mask =
-        pixman_image_create_bits(PIXMAN_a8, W, H, reinterpret_cast<std::uint32_t*>(coverage.data()), W);
-    composite(state, PIXMAN_OP_OVER, s, mask, *dst);
-    pixman_image_unref(s);
-    pixman_image_unref(mask);
 }
 
 // Ours alone
@@ -254,8 +228,6 @@ BENCHMARK(scaled_pixman)->Name("BM_blit_scaled/pixman");
 BENCHMARK(fade_ours)->Name("BM_fade/ours");
 BENCHMARK(keyed_ours)->Name("BM_keyed_copy/ours");
 BENCHMARK(alpha_ours)->Name("BM_alpha/ours")->Arg(64)->Arg(128)->Arg(192);
-BENCHMARK(alpha_pixman)->Name("BM_alpha/pixman")->Arg(64)->Arg(128)->Arg(192);
 BENCHMARK(mask_ours)->Name("BM_mask/ours");
-BENCHMARK(mask_pixman)->Name("BM_mask/pixman");
 BENCHMARK(nine_patch_ours)->Name("BM_nine_patch/ours")->Args({0, 32})->Args({1, 32})->Args({0, 1})->Args({1, 1});
 BENCHMARK(text_ours)->Name("BM_text/ours");

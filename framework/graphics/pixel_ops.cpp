@@ -8,46 +8,187 @@
 
 #include "platform/display_kit.h"
 
+// The rules on 32- and 64-byte vectors are only ever inlined into the loops built for AVX2 and
+// AVX-512: no call passes such a vector across the ABI that the warning is about.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
-// Eight pixels at a time; every rule below works on one pixel or on eight alike, with the same
-// result per pixel.
-using V = std::uint16_t __attribute__((vector_size(16)));
-constexpr int LANES = 8;
+// Pixels one at a time or in vectors of 16 bytes (SSE2, the floor), 32 (AVX2) or 64 (AVX-512),
+// the widest that the processor has. Every rule below is written once for one pixel and works on
+// a vector of them alike, with the same result per pixel (?: on vectors selects lane by lane).
+using V8 = std::uint16_t __attribute__((vector_size(16)));
+using V16 = std::uint16_t __attribute__((vector_size(32)));
+using V32 = std::uint16_t __attribute__((vector_size(64)));
 
-inline V load(const std::uint16_t* p) {
-    V v;
+// The next narrower unit: a vector of half the width, a single pixel below the narrowest.
+template <class T>
+struct Narrower;
+template <>
+struct Narrower<V8> {
+    using type = std::uint16_t;
+};
+template <>
+struct Narrower<V16> {
+    using type = V8;
+};
+template <>
+struct Narrower<V32> {
+    using type = V16;
+};
+
+// The vector of Bytes bytes of T.
+template <class T, std::size_t Bytes>
+struct VectorOf {
+    typedef T type __attribute__((vector_size(Bytes)));
+};
+
+template <class T>
+constexpr std::ptrdiff_t LANES = sizeof(T) / sizeof(std::uint16_t);
+
+template <class T>
+inline T load(const std::uint16_t* p) {
+    T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void store(std::uint16_t* p, V v) { std::memcpy(p, &v, sizeof v); }
-
-// Asks for the pixels about a row ahead, where the loops will be soon (rows follow each other
-// in memory); prefetching never faults, so reaching past a bitmap is harmless.
-inline void prefetch_ahead(const std::uint16_t* src, std::uint16_t* dst) {
-    constexpr int AHEAD = 512;
-    __builtin_prefetch(src + AHEAD);
-    __builtin_prefetch(dst + AHEAD, 1);
+template <class T>
+inline void store(std::uint16_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
 }
 
-// All bits set where the condition holds, for one pixel or for eight.
-using VMask = short __attribute__((vector_size(16)));
-inline std::uint16_t when(bool c) { return c ? 0xFFFF : 0; }
-inline V when(VMask c) { return (V)c; }
-
-inline std::uint16_t select(std::uint16_t mask, std::uint16_t a, std::uint16_t b) {
-    return static_cast<std::uint16_t>((a & mask) | (b & ~mask));
-}
-inline V select(V mask, V a, V b) { return (a & mask) | (b & ~mask); }
-
-// Back to the pixel type after integer promotion (a no-op for eight pixels).
+// Back to the pixel type after integer promotion (a no-op for vectors).
 template <class T, class U>
 T cast(U v) {
     return static_cast<T>(v);
 }
 
+inline bool aligned(const std::uint16_t* p, std::size_t bytes) {
+    return reinterpret_cast<std::uintptr_t>(p) % bytes == 0;
+}
+
+// dst[i] = rule(dst[i], src[i]...) for one unit T (a pixel or a vector) at i.
+template <class T, class Rule, class... Src>
+inline void blend_at(std::uint16_t* dst, std::ptrdiff_t i, const Rule& rule, const Src*... src) {
+    store(dst + i, rule(load<T>(dst + i), load<T>(src + i)...));
+}
+
+// Blends from i on, a unit narrower than T at a time (single pixels, then at most one vector of
+// each width), until dst + i is aligned to T or n is reached; returns where it stopped.
+template <class T, class Rule, class... Src>
+inline std::ptrdiff_t align_head(std::uint16_t* dst, std::ptrdiff_t i, std::ptrdiff_t n, const Rule& rule,
+                                 const Src*... src) {
+    using H = typename Narrower<T>::type;
+    if constexpr (std::is_integral_v<H>) {
+        for (; i < n && !aligned(dst + i, sizeof(T)); ++i) {
+            blend_at<H>(dst, i, rule, src...);
+        }
+    } else {
+        i = align_head<H>(dst, i, n, rule, src...);
+        if (!aligned(dst + i, sizeof(T)) && n - i >= LANES<H>) {
+            blend_at<H>(dst, i, rule, src...);
+            i += LANES<H>;
+        }
+    }
+    return i;
+}
+
+// Blends the last n - i pixels, fewer than a T: at most one vector of each narrower width, then
+// single pixels.
+template <class T, class Rule, class... Src>
+inline void finish_tail(std::uint16_t* dst, std::ptrdiff_t i, std::ptrdiff_t n, const Rule& rule, const Src*... src) {
+    using H = typename Narrower<T>::type;
+    if constexpr (std::is_integral_v<H>) {
+        for (; i < n; ++i) {
+            blend_at<H>(dst, i, rule, src...);
+        }
+    } else {
+        if (n - i >= LANES<H>) {
+            blend_at<H>(dst, i, rule, src...);
+            i += LANES<H>;
+        }
+        finish_tail<H>(dst, i, n, rule, src...);
+    }
+}
+
+// The one loop of every operation: dst[i] = rule(dst[i], src[i]...) for i < n, each src a
+// stream of n pixels, in vectors Vec aligned on dst, four a step. The rule is taken by value: no
+// store to dst can then change its data, which stays in registers.
+template <class Vec, class Rule, class... Src>
+inline void each_lane(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src*... src) {
+    constexpr std::ptrdiff_t L = LANES<Vec>;
+    std::ptrdiff_t i = align_head<Vec>(dst, 0, n, rule, src...);
+    for (; n - i >= 4 * L; i += 4 * L) {
+        // All four before any store: a store could alias the sources for all the compiler knows.
+        const auto at = [&](std::ptrdiff_t k) { return rule(load<Vec>(dst + k), load<Vec>(src + k)...); };
+        const Vec a = at(i);
+        const Vec b = at(i + L);
+        const Vec c = at(i + 2 * L);
+        const Vec d = at(i + 3 * L);
+        store(dst + i, a);
+        store(dst + i + L, b);
+        store(dst + i + 2 * L, c);
+        store(dst + i + 3 * L, d);
+    }
+    for (; n - i >= L; i += L) {
+        blend_at<Vec>(dst, i, rule, src...);
+    }
+    finish_tail<Vec>(dst, i, n, rule, src...);
+}
+
+// Job::run<Vec>(args...) on vectors of 32 and 64 bytes, built for the processors that have them;
+// when optimising, everything they call is inlined into them (so no vector crosses a call
+// between code built for other targets).
+template <class Job, class... Args>
+__attribute__((target("avx2"), flatten)) void run_avx2(Args... args) {
+    Job::template run<V16>(args...);
+}
+
+template <class Job, class... Args>
+__attribute__((target("avx512bw"), flatten)) void run_avx512(Args... args) {
+    Job::template run<V32>(args...);
+}
+
+int widest_vector_bytes() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+}
+
+int vector_bytes = widest_vector_bytes();
+
+// Job::run on the widest vectors in use.
+template <class Job, class... Args>
+inline void on_widest_vectors(Args... args) {
+    if (vector_bytes == 64) {
+        run_avx512<Job>(args...);
+    } else if (vector_bytes == 32) {
+        run_avx2<Job>(args...);
+    } else {
+        Job::template run<V8>(args...);
+    }
+}
+
+// each_lane on the widest vectors in use.
+struct EachLane {
+    template <class Vec, class Rule, class... Src>
+    static void run(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src*... src) {
+        each_lane<Vec>(dst, n, rule, src...);
+    }
+};
+
+template <class Rule, class... Src>
+inline void lanes(std::uint16_t* dst, std::ptrdiff_t n, const Rule& rule, const Src*... src) {
+    on_widest_vectors<EachLane>(dst, n, rule, src...);
+}
+
 }  // namespace
+
+int pixel_vector_bytes() { return vector_bytes; }
+
+void limit_pixel_vectors(int bytes) {
+    vector_bytes = std::min(widest_vector_bytes(), bytes >= 64 ? 64 : bytes >= 32 ? 32 : 16);
+}
 
 bool spans_overlap(const std::uint16_t* a, const std::uint16_t* b, std::ptrdiff_t n) {
     const auto x = reinterpret_cast<std::uintptr_t>(a);
@@ -56,14 +197,14 @@ bool spans_overlap(const std::uint16_t* a, const std::uint16_t* b, std::ptrdiff_
     return x < y + bytes && y < x + bytes;
 }
 
-// The pixel functions, each for a single pixel (T = std::uint16_t) and for eight.
+// The pixel functions f(d, s), each for a single pixel (T = std::uint16_t) and for a vector.
 template <class Op>
 struct PixelRule;
 
 template <>
 struct PixelRule<CopyOp> {
     template <class T>
-    static T apply(T, T s) {
+    T operator()(T, T s) const {
         return s;
     }
 };
@@ -71,25 +212,24 @@ struct PixelRule<CopyOp> {
 template <>
 struct PixelRule<KeyedCopyOp> {
     template <class T>
-    static T apply(T d, T s) {
-        return select(when(s == KEY_565), d, s);
+    T operator()(T d, T s) const {
+        return s == KEY_565 ? d : s;
     }
 };
 
 template <>
 struct PixelRule<ShapeMaskOp> {
     template <class T>
-    static T apply(T d, T s) {
-        const T marked = cast<T>(d | DRAWN_BIT);
-        return select(when(s == KEY_565), cast<T>(s), select(when((s & DRAWN_BIT) != 0), marked, s));
+    T operator()(T d, T s) const {
+        return s == KEY_565 ? s : (s & DRAWN_BIT) != 0 ? cast<T>(d | DRAWN_BIT) : s;
     }
 };
 
 template <>
 struct PixelRule<ChangeMarkOp> {
     template <class T>
-    static T apply(T d, T s) {
-        return cast<T>(s | (DRAWN_BIT & ~when(s == d)));
+    T operator()(T d, T s) const {
+        return s == d ? s : cast<T>(s | DRAWN_BIT);
     }
 };
 
@@ -105,7 +245,7 @@ class AlphaLevel final : public PixelBlend<AlphaLevel<Level>> {};
 template <int Level>
 struct PixelRule<AlphaLevel<Level>> {
     template <class T>
-    static T apply(T d, T s) {
+    T operator()(T d, T s) const {
         T mixed;
         if constexpr (Level == 1) {
             mixed = cast<T>(s + cast<T>((d & 0xE79F) >> 2));
@@ -117,34 +257,11 @@ struct PixelRule<AlphaLevel<Level>> {
         } else {
             mixed = d;
         }
-        return select(when(s == KEY_565), d, select(when((s & DRAWN_BIT) != 0), s, mixed));
+        return s == KEY_565 ? d : (s & DRAWN_BIT) != 0 ? s : mixed;
     }
 };
 
 namespace {
-
-// dst[k] = f(dst[k], src[k]) for k = 0 .. n - 1 on runs that do not overlap, 32 pixels a step.
-template <class Op>
-inline void blend_vectors(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff_t n) {
-    std::ptrdiff_t i = 0;
-    for (; i + 4 * LANES <= n; i += 4 * LANES) {
-        prefetch_ahead(src + i, dst + i);
-        const V a = PixelRule<Op>::apply(load(dst + i), load(src + i));
-        const V b = PixelRule<Op>::apply(load(dst + i + LANES), load(src + i + LANES));
-        const V c = PixelRule<Op>::apply(load(dst + i + 2 * LANES), load(src + i + 2 * LANES));
-        const V d = PixelRule<Op>::apply(load(dst + i + 3 * LANES), load(src + i + 3 * LANES));
-        store(dst + i, a);
-        store(dst + i + LANES, b);
-        store(dst + i + 2 * LANES, c);
-        store(dst + i + 3 * LANES, d);
-    }
-    for (; i + LANES <= n; i += LANES) {
-        store(dst + i, PixelRule<Op>::apply(load(dst + i), load(src + i)));
-    }
-    for (; i < n; ++i) {
-        dst[i] = PixelRule<Op>::apply(dst[i], src[i]);
-    }
-}
 
 // dst[k] = f(dst[k], src[k]) for k = 0 .. n - 1. A copy is a memmove (the C library's is the
 // fastest copy there is); other overlapping runs (a bitmap drawn onto itself) are blended pixel
@@ -155,10 +272,10 @@ inline void blend_run(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff
         std::memmove(dst, src, static_cast<std::size_t>(n) * 2);
     } else if (spans_overlap(dst, src, n)) {
         for (std::ptrdiff_t i = 0; i < n; ++i) {
-            dst[i] = PixelRule<Op>::apply(dst[i], src[i]);
+            dst[i] = PixelRule<Op>{}(dst[i], src[i]);
         }
     } else {
-        blend_vectors<Op>(dst, src, n);
+        lanes(dst, n, PixelRule<Op>{}, src);
     }
 }
 
@@ -166,35 +283,45 @@ inline void blend_run(std::uint16_t* dst, const std::uint16_t* src, std::ptrdiff
 constexpr int CHUNK = 256;
 constexpr int SHORT_STRETCH = 64;
 
-// out[k] = src_row[(start + k) >> shift] for k < n; the common shift 1 doubles four pixels at a
-// time.
+// out[k] = src_row[(start + k) >> shift] for k < n; the common shift 1 doubles half a vector of
+// pixels at a time (each into both halves of a 32-bit lane: two equal pixels, little-endian).
+struct Widen {
+    template <class Vec>
+    static void run(std::uint16_t* out, const std::uint16_t* src_row, int start, int n, int shift) {
+        int k = 0;
+        if (shift == 1) {
+            using Half = typename VectorOf<std::uint16_t, sizeof(Vec) / 2>::type;
+            using Pairs = typename VectorOf<std::uint32_t, sizeof(Vec)>::type;
+            if ((start & 1) != 0 && n > 0) {
+                out[k++] = src_row[start >> 1];
+            }
+            for (; n - k >= LANES<Vec>; k += LANES<Vec>) {
+                Pairs pairs = __builtin_convertvector(load<Half>(src_row + ((start + k) >> 1)), Pairs);
+                pairs |= pairs << 16;
+                std::memcpy(out + k, &pairs, sizeof pairs);
+            }
+        }
+        for (; k < n; ++k) {
+            out[k] = src_row[(start + k) >> shift];
+        }
+    }
+};
+
 inline void widen(std::uint16_t* out, const std::uint16_t* src_row, int start, int n, int shift) {
-    int k = 0;
-    if (shift == 1) {
-        using Four = std::uint16_t __attribute__((vector_size(8)));
-        using Wide = std::uint32_t __attribute__((vector_size(16)));
-        if ((start & 1) != 0 && n > 0) {
-            out[k++] = src_row[start >> 1];
-        }
-        for (; k + 8 <= n; k += 8) {
-            Four four;
-            std::memcpy(&four, src_row + ((start + k) >> 1), sizeof four);
-            Wide pairs = __builtin_convertvector(four, Wide);
-            pairs |= pairs << 16;  // each pixel in both halves: two equal pixels, little-endian
-            std::memcpy(out + k, &pairs, sizeof pairs);
-        }
-    }
-    for (; k < n; ++k) {
-        out[k] = src_row[(start + k) >> shift];
-    }
+    on_widest_vectors<Widen>(out, src_row, start, n, shift);
 }
 
 // The source pixels of indices start .. start + count - 1 at a scale shift, blended through a
-// short run of widened pixels.
+// short run of widened pixels; a copy widens them straight into the destination (unless that
+// overlaps the source).
 template <class Op>
 inline void blend_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift) {
     if (shift == 0) {
         blend_run<Op>(dst, src_row + start, count);
+        return;
+    }
+    if (std::is_same_v<Op, CopyOp> && !spans_overlap(dst, src_row + (start >> shift), count)) {
+        widen(dst, src_row, start, count, shift);
         return;
     }
     std::uint16_t wide[CHUNK];
@@ -221,16 +348,17 @@ struct Traversal {
 
     static void span_stepped(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src_row,
                              int pos, int step, int) {
+        const PixelRule<Op> f;
         std::uint16_t* d = dst_begin;
         for (; d + 4 <= dst_end; d += 4) {
-            d[0] = PixelRule<Op>::apply(d[0], src_row[pos >> 10]);
-            d[1] = PixelRule<Op>::apply(d[1], src_row[(pos + step) >> 10]);
-            d[2] = PixelRule<Op>::apply(d[2], src_row[(pos + 2 * step) >> 10]);
-            d[3] = PixelRule<Op>::apply(d[3], src_row[(pos + 3 * step) >> 10]);
+            d[0] = f(d[0], src_row[pos >> 10]);
+            d[1] = f(d[1], src_row[(pos + step) >> 10]);
+            d[2] = f(d[2], src_row[(pos + 2 * step) >> 10]);
+            d[3] = f(d[3], src_row[(pos + 3 * step) >> 10]);
             pos += 4 * step;
         }
         for (; d != dst_end; ++d, pos += step) {
-            *d = PixelRule<Op>::apply(*d, src_row[pos >> 10]);
+            *d = f(*d, src_row[pos >> 10]);
         }
     }
 
@@ -368,19 +496,32 @@ AlphaOp::AlphaOp(int alpha) : level_(std::clamp(alpha / 64, 0, 4)), op_(ALPHA_LE
 
 namespace {
 
-// (d * (32 - m) + s * m) >> 5 per channel; m = 0 gives d, 31 gives s.
+// The signed 16-bit value that x holds, shifted right by five (rounded down).
 template <class T>
-inline T mask_mix(T d, T s, T m) {
-    const T inv = cast<T>(32 - m);
-    const T r = cast<T>(cast<T>(cast<T>((d >> 11) * inv + (s >> 11) * m) >> 5) << 11);
-    const T g = cast<T>(cast<T>(cast<T>(((d >> 5) & 0x3F) * inv + ((s >> 5) & 0x3F) * m) >> 5) << 5);
-    const T b = cast<T>(cast<T>((d & 0x1F) * inv + (s & 0x1F) * m) >> 5);
-    return select(when(m == 31), s, cast<T>(r | g | b));
+T signed_shift5(T x) {
+    if constexpr (std::is_integral_v<T>) {
+        return cast<T>(static_cast<std::int16_t>(x) >> 5);
+    } else {
+        using Signed = decltype(x < x);
+        return reinterpret_cast<T>(reinterpret_cast<Signed>(x) >> 5);
+    }
 }
 
-inline std::uint16_t mask_pixel(std::uint16_t d, std::uint16_t s, std::uint16_t mask) {
-    return mask_mix<std::uint16_t>(d, s, static_cast<std::uint16_t>(mask & 0x1F));
-}
+// (d * (32 - m) + s * m) >> 5 per channel, m the low five bits of the mask pixel w; m = 0 gives
+// d, 31 gives s. Worked out as d + floor((s - d) * m / 32) per channel, with fewer steps: the
+// three signed changes are added to d whole, and since each channel's result lies between its d
+// and s, no borrow or carry is left across a field.
+struct MaskRule {
+    template <class T>
+    T operator()(T d, T s, T w) const {
+        const T m = cast<T>(w & 0x1F);
+        // floor(x / 32) of a signed x, put in a field, is x with its low five bits cleared, shifted.
+        const T red = cast<T>(cast<T>(cast<T>(((s >> 11) - (d >> 11)) * m) << 6) & 0xF800);
+        const T green = cast<T>(cast<T>(signed_shift5(cast<T>((s & 0x7E0) - (d & 0x7E0))) * m) & 0xFFE0);
+        const T blue = signed_shift5(cast<T>(((s & 0x1F) - (d & 0x1F)) * m));
+        return m == 31 ? s : cast<T>(d + red + green + blue);
+    }
+};
 
 }  // namespace
 
@@ -403,14 +544,7 @@ struct Traversal<MaskOp> {
             return;
         }
         const std::ptrdiff_t n = std::min<std::ptrdiff_t>(dst_end - dst_begin, op.bitmap_->width - x);
-        mask += x;
-        std::ptrdiff_t i = 0;
-        for (; i + LANES <= n; i += LANES) {
-            store(dst_begin + i, mask_mix<V>(load(dst_begin + i), load(src + i), load(mask + i) & 0x1F));
-        }
-        for (; i < n; ++i) {
-            dst_begin[i] = mask_pixel(dst_begin[i], src[i], mask[i]);
-        }
+        lanes(dst_begin, n, MaskRule{}, src, mask + x);
     }
 
     static void span_stepped(const MaskOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end,
@@ -422,7 +556,7 @@ struct Traversal<MaskOp> {
         for (std::uint16_t* d = dst_begin; d != dst_end; ++d, pos += step) {
             const int c = pos >> 10;
             if (c >= 0 && c < op.bitmap_->width) {
-                *d = mask_pixel(*d, src_row[c], mask[c]);
+                *d = MaskRule{}(*d, src_row[c], mask[c]);
             }
         }
     }
@@ -468,14 +602,7 @@ private:
             const int n = static_cast<int>(std::min<long long>(end - i, CHUNK));
             widen(src, src_row, i, n, shift);
             widen(weight, mask, i, n, shift);
-            std::uint16_t* d = dst + (i - start);
-            int k = 0;
-            for (; k + LANES <= n; k += LANES) {
-                store(d + k, mask_mix<V>(load(d + k), load(src + k), load(weight + k) & 0x1F));
-            }
-            for (; k < n; ++k) {
-                d[k] = mask_pixel(d[k], src[k], weight[k]);
-            }
+            lanes(dst + (i - start), n, MaskRule{}, src, weight);
             i += n;
         }
     }
@@ -488,35 +615,6 @@ MaskOp::MaskOp(const Picture& mask) : mask_(mask), bitmap_(mask.bitmap.surface()
 // Fills
 
 namespace {
-
-// Runs f over single pixels up to a 16-byte boundary, then eight at a time, then the rest.
-// Pixels that are read (not only written) are asked for ahead.
-template <bool Reads, class F>
-inline void each_pixel(std::uint16_t* begin, std::uint16_t* end, F&& f) {
-    while (begin != end && (reinterpret_cast<std::uintptr_t>(begin) & 15) != 0) {
-        *begin = f(*begin);
-        ++begin;
-    }
-    for (; end - begin >= 4 * LANES; begin += 4 * LANES) {
-        if constexpr (Reads) {
-            prefetch_ahead(begin, begin);
-        }
-        const V a = f(load(begin));
-        const V b = f(load(begin + LANES));
-        const V c = f(load(begin + 2 * LANES));
-        const V d = f(load(begin + 3 * LANES));
-        store(begin, a);
-        store(begin + LANES, b);
-        store(begin + 2 * LANES, c);
-        store(begin + 3 * LANES, d);
-    }
-    for (; end - begin >= LANES; begin += LANES) {
-        store(begin, f(load(begin)));
-    }
-    for (; begin != end; ++begin) {
-        *begin = f(*begin);
-    }
-}
 
 // Channel-wise 1/16, 1/8, 1/4 and 1/2, truncated.
 template <class T>
@@ -582,7 +680,7 @@ void fade_span(std::uint16_t* begin, std::uint16_t* end) {
     if constexpr (Level == 0) {
         std::fill(begin, end, std::uint16_t{0});
     } else if constexpr (Level < 16) {
-        each_pixel<true>(begin, end, [](auto p) { return fade_pixel<Level>(p); });
+        lanes(begin, end - begin, [](auto p) { return fade_pixel<Level>(p); });
     }
 }
 
@@ -593,59 +691,29 @@ constexpr std::array<FadeOp::FadeFunction, sizeof...(L)> fade_table(std::integer
 
 constexpr auto FADES = fade_table(std::make_integer_sequence<int, 17>{});
 
-}  // namespace
-
-namespace {
-
-// Filling is bound by stores: with AVX2 at hand they are 32 bytes wide (same pixels either way).
-__attribute__((target("avx2"))) void fill_wide(std::uint16_t* p, std::uint16_t* end, std::uint16_t c) {
-    using V32 = std::uint16_t __attribute__((vector_size(32)));
-    while (p != end && (reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
-        *p++ = c;
+// The colour loaded from the operation's copies of it (a broadcast written out in the rule would
+// be built lane by lane: the rule is compiled for the narrowest vectors).
+struct Solid {
+    template <class T>
+    T operator()(T) const {
+        if constexpr (std::is_integral_v<T>) {
+            return colors[0];
+        } else {
+            return load<T>(colors);
+        }
     }
-    const V32 wide = V32{} + c;
-    for (; end - p >= 64; p += 64) {
-        std::memcpy(p, &wide, sizeof wide);
-        std::memcpy(p + 16, &wide, sizeof wide);
-        std::memcpy(p + 32, &wide, sizeof wide);
-        std::memcpy(p + 48, &wide, sizeof wide);
-    }
-    for (; end - p >= 16; p += 16) {
-        std::memcpy(p, &wide, sizeof wide);
-    }
-    while (p != end) {
-        *p++ = c;
-    }
-}
-
-void fill_narrow(std::uint16_t* p, std::uint16_t* end, std::uint16_t c) {
-    const V wide = V{} + c;
-    while (p != end && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
-        *p++ = c;
-    }
-    for (; end - p >= 4 * LANES; p += 4 * LANES) {
-        store(p, wide);
-        store(p + LANES, wide);
-        store(p + 2 * LANES, wide);
-        store(p + 3 * LANES, wide);
-    }
-    for (; end - p >= LANES; p += LANES) {
-        store(p, wide);
-    }
-    while (p != end) {
-        *p++ = c;
-    }
-}
-
-const auto fill_span = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &fill_wide : &fill_narrow;
-}();
+    const std::uint16_t* colors;
+};
 
 }  // namespace
+
+SolidFillOp::SolidFillOp(std::uint16_t color) {
+    static_assert(sizeof colors_ >= sizeof(V32), "a copy of the colour in every lane");
+    std::fill(std::begin(colors_), std::end(colors_), color);
+}
 
 void SolidFillOp::fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const {
-    fill_span(dst_begin, dst_end, color_);
+    lanes(dst_begin, dst_end - dst_begin, Solid{colors_});
 }
 
 FadeOp::FadeOp(int a) : level_(std::clamp((a + 8) / 16, 0, 16)), fade_(FADES[level_]) {}

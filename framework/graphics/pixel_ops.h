@@ -20,6 +20,12 @@ constexpr std::uint16_t pixel_565(std::uint8_t r, std::uint8_t g, std::uint8_t b
 // Whether n pixels from a and n pixels from b share any byte.
 bool spans_overlap(const std::uint16_t* a, const std::uint16_t* b, std::ptrdiff_t n);
 
+// Blends and fills run on vectors of 16 bytes (SSE2), or of 32 (AVX2) or 64 (AVX-512) where the
+// processor has them, chosen at start; every width gives the same pixels. The width in use, in
+// bytes, and a limit to it that lets tests compare the widths (never wider than the processor has).
+int pixel_vector_bytes();
+void limit_pixel_vectors(int bytes);
+
 class BlendOp565 {
 public:
     virtual ~BlendOp565() = default;
@@ -109,11 +115,12 @@ public:
 
 class SolidFillOp final : public FillOp565 {
 public:
-    explicit SolidFillOp(std::uint16_t color) : color_(color) {}
+    explicit SolidFillOp(std::uint16_t color);
     void fill(std::uint16_t* dst_begin, std::uint16_t* dst_end) const override;
 
 private:
-    std::uint16_t color_;
+    // The colour in every pixel of the widest vector, loaded whole.
+    std::uint16_t colors_[32];
 };
 
 // Darkens towards black in 17 levels: (a + 8) / 16, from 0 (black) to 16 (unchanged).
