@@ -6,9 +6,9 @@
 
 namespace {
 
-// The home page's cells: 120 x 160, the icon face's middle 64 pixels below a cell's top, 88
-// pixels square; the default page fills three rows, so picked icons go to the fourth.
-constexpr int CELL_WIDTH = 120, CELL_HEIGHT = 160, FACE_MIDDLE_Y = 64, FACE_INNER_HALF = 30;
+// The icon faces are 88 pixels square; the default page fills three rows, so picked icons go
+// to the fourth.
+constexpr int FACE_INNER_HALF = 30;
 constexpr int CONTACTS_MENU_X = 128, CONTACTS_MENU_Y = 368;
 // The contact list: rows 88 pixels high below the 64-pixel title bar, the confirm button at the
 // bar's right, the ruler down the right edge with its letters spread over its height.
@@ -19,11 +19,6 @@ constexpr int HINT_X0 = 180, HINT_X1 = 300, HINT_Y0 = 262, HINT_Y1 = 382;
 // The card: the first field row's buttons, the back button at the bottom.
 constexpr int SMS_X = 348, ACTION_X = 411, FIRST_FIELD_Y = 238, BACK_X = 240, BACK_Y = 563;
 
-struct Cell {
-    int column, row;
-};
-int face_x(Cell cell) { return cell.column * CELL_WIDTH + CELL_WIDTH / 2; }
-int face_y(Cell cell) { return cell.row * CELL_HEIGHT + FACE_MIDDLE_Y; }
 constexpr Cell FIRST_FREE{0, 3}, SECOND_FREE{1, 3};
 
 class FormsContactsTest : public ShellProgramTest {

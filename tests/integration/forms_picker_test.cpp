@@ -6,19 +6,12 @@
 
 namespace {
 
-// The home page: 120 x 160 cells, the icon face's middle 64 pixels below a cell's top; the face
-// is 88 pixels square with rounded corners, so only its inner part is compared.
-constexpr int CELL_WIDTH = 120, CELL_HEIGHT = 160, FACE_MIDDLE_Y = 64, FACE_INNER_HALF = 35;
+// The icon face is 88 pixels square with rounded corners, so only its inner part is compared.
+constexpr int FACE_INNER_HALF = 35;
 // The plus menu's rows and the picker's: its rows 104 pixels high below the 64-pixel title bar,
 // the confirm button at the bar's right.
 constexpr int MENU_X = 128, APPLICATIONS_Y = 240, SETTINGS_Y = 304;
 constexpr int PICK_X = 300, FIRST_ROW_Y = 116, ROW_HEIGHT = 104, CONFIRM_X = 415, CONFIRM_Y = 32;
-
-struct Cell {
-    int column, row;
-};
-int face_x(Cell cell) { return cell.column * CELL_WIDTH + CELL_WIDTH / 2; }
-int face_y(Cell cell) { return cell.row * CELL_HEIGHT + FACE_MIDDLE_Y; }
 
 // One record of the page layout file: the page, the icon's kind and its parameter.
 struct LayoutRecord {

@@ -2,8 +2,6 @@
 // ended with Return survives a kill -9, and a damaged pages.db stays beside the rewritten one.
 #include <signal.h>
 
-#include <X11/keysym.h>
-
 #include "foundation/archive.h"
 #include "foundation/registry.h"
 #include "launcher/page_layout.h"
@@ -11,14 +9,8 @@
 
 namespace {
 
-// One cell of the home page: 60 x 80 design units shown x2, the face 10 units below its top.
-constexpr int CELL_WIDTH = 120;
-constexpr int CELL_HEIGHT = 160;
-constexpr int FACE_MIDDLE_Y = 64;
 const std::u16string PAGES = u"\\Program Files\\Brisavel\\pages.db";
 const std::u16string DAMAGED_COPY = PAGES + u".damaged";
-
-int cell_x(int column) { return column * CELL_WIDTH + CELL_WIDTH / 2; }
 
 class LayoutKeptTest : public ShellProgramTest {
 protected:
@@ -38,21 +30,9 @@ protected:
     // A long press on a cell of row 0 picks its icon up; it is carried to another cell of the
     // row and dropped there, and Return ends drag mode.
     void move_in_drag_mode(int from_column, int to_column) {
-        const int y = FACE_MIDDLE_Y;
-        x_.raise(window_);
-        stylus_.move(window_, cell_x(from_column), y);
-        stylus_.button(true);
-        sleep_ms(1000);  // drag mode after half a second, the icon picked up on the next frame
-        for (int x = cell_x(from_column); x <= cell_x(to_column); x += 10) {
-            stylus_.move(window_, x, y);
-            sleep_ms(20);
-        }
+        pick_up_and_carry(face_x(from_column), face_y(0), face_x(to_column));
         sleep_ms(200);
-        stylus_.button(false);
-        settle();
-        x_.focus(window_);
-        x_.key(XK_Return);
-        settle();
+        drop_and_end_drag_mode();
     }
     // The middle of the icon face of a cell of row 0.
     static Screen face(const Screen& screen, int column) {
@@ -61,7 +41,7 @@ protected:
             return pixels;
         for (int y = FACE_MIDDLE_Y - 30; y < FACE_MIDDLE_Y + 30; ++y)
             for (int dx = -30; dx < 30; ++dx)
-                pixels.push_back(screen[static_cast<std::size_t>(y * SCREEN_WIDTH + cell_x(column) + dx)]);
+                pixels.push_back(screen[static_cast<std::size_t>(y * SCREEN_WIDTH + face_x(column) + dx)]);
         return pixels;
     }
     static bool same(const Screen& a, const Screen& b) {

@@ -15,12 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The cells of the default page on the shipped skin: 60 x 80 design units shown x2.
-constexpr int CELL_WIDTH = 120;
-constexpr int CELL_HEIGHT = 160;
-struct Cell {
-    int column, row;
-};
 constexpr Cell MESSAGES{2, 0};
 constexpr Cell CLOCK{3, 1};
 

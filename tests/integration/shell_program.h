@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <X11/keysym.h>
+
 #include "demo_record.h"
 #include "demo_screen.h"
 #include "foundation/message_queue.h"
@@ -26,6 +28,19 @@ inline constexpr int START_MS = 20000;
 inline constexpr int SCREEN_WIDTH = 480;
 inline constexpr int SCREEN_HEIGHT = 640;
 inline const std::string SHELL_CLASS = "FacetorClass_Brisavel";
+
+// A cell of the home page on the shipped skins: 60 x 80 design units shown x2, the middle of its
+// icon face 64 pixels below the cell's top.
+struct Cell {
+    int column, row;
+};
+inline constexpr int CELL_WIDTH = 120;
+inline constexpr int CELL_HEIGHT = 160;
+inline constexpr int FACE_MIDDLE_Y = 64;
+inline int face_x(int column) { return column * CELL_WIDTH + CELL_WIDTH / 2; }
+inline int face_y(int row) { return row * CELL_HEIGHT + FACE_MIDDLE_Y; }
+inline int face_x(Cell cell) { return face_x(cell.column); }
+inline int face_y(Cell cell) { return face_y(cell.row); }
 
 inline std::string host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -200,6 +215,26 @@ protected:
     }
     void press_and_settle(int x, int y) {
         press(x, y);
+        settle();
+    }
+    // A long press on (x, y) starts drag mode and picks the icon there up; the stylus, still
+    // down, then carries it along the row to to_x.
+    void pick_up_and_carry(int x, int y, int to_x) {
+        x_.raise(window_);
+        stylus_.move(window_, x, y);
+        stylus_.button(true);
+        sleep_ms(1000);  // drag mode after half a second, the icon picked up on the next frame
+        for (; x <= to_x; x += 10) {
+            stylus_.move(window_, x, y);
+            sleep_ms(20);
+        }
+    }
+    // Lifts the stylus, which drops the carried icon, and ends drag mode with Return.
+    void drop_and_end_drag_mode() {
+        stylus_.button(false);
+        settle();
+        x_.focus(window_);
+        x_.key(XK_Return);
         settle();
     }
     // How many pixels differ between two square boxes of one screen, around a and around b.

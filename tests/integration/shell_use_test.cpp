@@ -2,20 +2,10 @@
 // the home icons start their programs.
 #include "shell_program.h"
 
-#include <X11/keysym.h>
-
 #include "foundation/archive.h"
 #include "foundation/registry.h"
 
 namespace {
-
-// One cell of the home page: 60 x 80 design units shown x2, the face 10 units below its top.
-constexpr int CELL_WIDTH = 120;
-constexpr int CELL_HEIGHT = 160;
-constexpr int FACE_MIDDLE_Y = 64;
-
-int cell_x(int column) { return column * CELL_WIDTH + CELL_WIDTH / 2; }
-int cell_y(int row) { return row * CELL_HEIGHT + FACE_MIDDLE_Y; }
 
 // The command line of a launch record, as the record escapes it.
 std::string launched_command(const std::string& line) {
@@ -75,7 +65,7 @@ protected:
     // Taps the plus icon; true once the menu covers its box.
     bool open_plus_menu() {
         const Screen before = screen();
-        tap(cell_x(0), cell_y(0));
+        tap(face_x(0), face_y(0));
         const int box = (MENU_RIGHT - MENU_LEFT) * (MENU_BOTTOM - MENU_TOP);
         const bool shown = wait_until(
             [&] { return differing(before, screen(), MENU_LEFT, MENU_RIGHT, MENU_TOP, MENU_BOTTOM) > box / 2; }, 5000);
@@ -94,22 +84,11 @@ protected:
     // goes to the next page, where it is dropped. Enter then ends the drag mode and a swipe to
     // the right brings page 0 back.
     void carry_to_next_page(int column, int row) {
-        x_.raise(window_);
-        stylus_.move(window_, cell_x(column), cell_y(row));
-        stylus_.button(true);
-        sleep_ms(1000);  // drag mode after half a second, the icon picked up on the next frame
-        for (int x = cell_x(column); x <= SCREEN_WIDTH - 8; x += 10) {
-            stylus_.move(window_, x, cell_y(row));
-            sleep_ms(20);
-        }
+        pick_up_and_carry(face_x(column), face_y(row), SCREEN_WIDTH - 8);
         sleep_ms(800);  // the pages scroll to the next one
-        stylus_.move(window_, SCREEN_WIDTH - 6, cell_y(row) + 4);
+        stylus_.move(window_, SCREEN_WIDTH - 6, face_y(row) + 4);
         sleep_ms(200);
-        stylus_.button(false);
-        settle();
-        x_.focus(window_);
-        x_.key(XK_Return);
-        settle();
+        drop_and_end_drag_mode();
         swipe(100, 420);
     }
     void swipe(int from_x, int to_x) {
@@ -131,10 +110,10 @@ protected:
         if (a.size() != b.size() || a.empty())
             return -1;
         int count = 0;
-        for (int y = cell_y(0) - 30; y < cell_y(0) + 30; ++y)
+        for (int y = face_y(0) - 30; y < face_y(0) + 30; ++y)
             for (int dx = -30; dx < 30; ++dx) {
-                const X11Session::Rgb& p = a[static_cast<std::size_t>(y * SCREEN_WIDTH + cell_x(a_column) + dx)];
-                const X11Session::Rgb& q = b[static_cast<std::size_t>(y * SCREEN_WIDTH + cell_x(b_column) + dx)];
+                const X11Session::Rgb& p = a[static_cast<std::size_t>(y * SCREEN_WIDTH + face_x(a_column) + dx)];
+                const X11Session::Rgb& q = b[static_cast<std::size_t>(y * SCREEN_WIDTH + face_x(b_column) + dx)];
                 count += p.r != q.r || p.g != q.g || p.b != q.b;
             }
         return count;
@@ -179,7 +158,7 @@ TEST_F(ShellUseTest, TapsOnIconsStartTheirPrograms) {
     };
     for (const Case& c : cases) {
         const std::size_t seen = launches().size();
-        tap(cell_x(c.column), cell_y(c.row));
+        tap(face_x(c.column), face_y(c.row));
         const bool boxed = std::string(c.program) == "ctlpnl";
         const std::string line = boxed ? next_boxed_launch(seen) : next_launch(seen);
         if (boxed) {
@@ -218,7 +197,7 @@ TEST_F(ShellUseTest, SkinAndLanguageChosenInTheMenuShowAtOnceAndSurviveARestart)
     choose(LANGUAGE_Y, SECOND_CHOICE_Y);
     const Screen russian = screen();
     EXPECT_TRUE(captions_differ(night, russian)) << "the captions stay as they were";
-    EXPECT_EQ(differing(night, russian, cell_x(1) - 30, cell_x(1) + 30, cell_y(0) - 30, cell_y(0) + 30), 0);
+    EXPECT_EQ(differing(night, russian, face_x(1) - 30, face_x(1) + 30, face_y(0) - 30, face_y(0) + 30), 0);
     EXPECT_EQ(choice(u"Language"), u"russian");
 
     // Both choices come back at the next start.
