@@ -84,8 +84,7 @@ bool fill_made_up_contacts(int count) {
                                  nullptr) == SQLITE_OK;
     for (int i = 1; ok && i < count; ++i) {
         if (has_made_up_photo(i))
-            sqlite3_bind_blob(item, 1, made_up_photo().data(), static_cast<int>(made_up_photo().size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_blob(item, 1, made_up_photo().data(), static_cast<int>(made_up_photo().size()), SQLITE_STATIC);
         else
             sqlite3_bind_null(item, 1);
         ok = run(item);
