@@ -20,13 +20,27 @@ std::u16string first_letter(const std::u16string& name) {
     return name.empty() ? std::u16string() : to_upper(name.substr(0, 1));
 }
 
-// A name lowered, as it sorts, with its first four code units packed for quick comparing.
+// A name lowered, as it sorts, with its first eight code units packed for quick comparing: most
+// names differ in them, and only names alike that far are compared whole.
 struct SortKey {
-    std::uint64_t head;
+    std::uint64_t head[2];
     std::u16string_view name;
     std::uint32_t index;
-    bool operator<(const SortKey& other) const { return head != other.head ? head < other.head : name < other.name; }
+    bool operator<(const SortKey& other) const {
+        if (head[0] != other.head[0])
+            return head[0] < other.head[0];
+        return head[1] != other.head[1] ? head[1] < other.head[1] : name < other.name;
+    }
 };
+
+// Four code units from the index on, the first in the highest bits.
+std::uint64_t pack4(std::u16string_view name, std::size_t from) {
+    std::uint64_t packed = 0;
+    // Missing units count as 0, below every character: a name sorts before its longer kin.
+    for (std::size_t k = from; k < from + 4; ++k)
+        packed = (packed << 16) | (k < name.size() ? name[k] : 0);
+    return packed;
+}
 
 // The order of the names by their lower-case forms in code-unit order. Every name is lowered
 // once: all of them in one text, each followed by a zero so that no character pairs with the
@@ -41,11 +55,7 @@ std::vector<std::uint32_t> order_by_name(const std::vector<const std::u16string*
     std::size_t at = 0;
     for (std::uint32_t i = 0; i < names.size(); ++i) {
         const std::u16string_view name(all.data() + at, names[i]->size());
-        std::uint64_t head = 0;
-        // Missing units count as 0, below every character: a name sorts before its longer kin.
-        for (std::size_t k = 0; k < 4; ++k)
-            head = (head << 16) | (k < name.size() ? name[k] : 0);
-        keys.push_back({head, name, i});
+        keys.push_back({{pack4(name, 0), pack4(name, 4)}, name, i});
         at += name.size() + 1;
     }
     std::sort(keys.begin(), keys.end());

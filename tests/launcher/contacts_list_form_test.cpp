@@ -71,6 +71,21 @@ TEST_F(ContactsListTest, NamesSortByTheirWholeLowerCaseForm) {
     EXPECT_EQ(form.ruler().letters, (std::vector<std::u16string>{u"A", u"B", u"E", u"Z", u"\u00C5", u"\u00C9"}));
 }
 
+// Names alike in their first eight characters and beyond, one of them just eight long: the
+// quick comparison of the leading characters leaves their order to the whole names.
+TEST_F(ContactsListTest, NamesAlikeInTheirFirstEightCharactersSortWhole) {
+    for (const char16_t* name : {u"Annabell B", u"annabella", u"ANNABELL", u"Annabell a", u"annabell", u"Annabel"})
+        add(name);
+    services_->build_contacts_catalog();
+    FormContactsList form(properties_);
+    form.open();
+    std::vector<std::u16string> lowered;
+    for (const std::u16string& name : names(form))
+        lowered.push_back(to_lower(name));
+    EXPECT_EQ(lowered, (std::vector<std::u16string>{u"annabel", u"annabell", u"annabell", u"annabell a", u"annabell b",
+                                                    u"annabella"}));
+}
+
 TEST_F(ContactsListTest, RulerLetterGoesToTheHintOnlyAndScrollsToTheLetter) {
     // Enough contacts after bob for the list to scroll him to the top.
     for (const char16_t* name : {u"bob", u"Anna", u"alice"})
