@@ -129,13 +129,11 @@ public:
 
     std::size_t size() const { return items_.size(); }
     CEOID oid(std::size_t item) const { return items_[item].oid; }
-    // The item's text of the property; none when the item lacks it.
-    std::optional<std::u16string_view> find(std::size_t item, CEPROPID id) const {
-        // An item has a handful of properties, in property-id order.
-        for (std::size_t i = items_[item].begin; i < items_[item].end && properties_[i].id <= id; ++i)
-            if (properties_[i].id == id)
-                return std::u16string_view(texts_).substr(properties_[i].begin, properties_[i].size);
-        return std::nullopt;
+    // Hands each property of the item to visit (property id, text).
+    template <class Visit>
+    void each_property(std::size_t item, const Visit& visit) const {
+        for (std::size_t i = items_[item].begin; i < items_[item].end; ++i)
+            visit(properties_[i].id, std::u16string_view(texts_).substr(properties_[i].begin, properties_[i].size));
     }
 
 private:
@@ -149,22 +147,22 @@ private:
         std::size_t begin, size;  // its text in texts_
     };
 
-    // An item row has no property id.
+    // An item row has no property id (nor text: asked only then).
     void add_row(sqlite3_stmt* row) {
         const auto oid = static_cast<CEOID>(sqlite3_column_int64(row, 0));
-        if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+        if (!text && sqlite3_column_type(row, 1) == SQLITE_NULL) {
             items_.push_back({oid});
             return;
         }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
         const std::size_t begin = texts_.size();
         append_from_utf8(texts_, std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
         properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), begin, texts_.size() - begin});
     }
 
-    // Items in oid order, each with the range of its properties in property-id order; properties
-    // of no item are left out. The tables are read in the order they were written, which mostly
-    // leaves only each item's few properties to sort.
+    // Items in oid order, each with the range of its properties; properties of no item are left
+    // out. The tables are read in the order they were written, which mostly leaves nothing to
+    // sort.
     void index_items() {
         const auto by_oid = [](const auto& a, const auto& b) { return a.oid < b.oid; };
         if (!std::is_sorted(items_.begin(), items_.end(), by_oid))
@@ -179,9 +177,6 @@ private:
             while (next < properties_.size() && properties_[next].oid == item.oid)
                 ++next;
             item.end = next;
-            std::sort(properties_.begin() + static_cast<std::ptrdiff_t>(item.begin),
-                      properties_.begin() + static_cast<std::ptrdiff_t>(item.end),
-                      [](const Property& a, const Property& b) { return a.id < b.id; });
         }
     }
 
@@ -193,20 +188,26 @@ private:
 // The texts of the properties asked for, none for one the item lacks.
 using FoundTexts = std::vector<std::optional<std::u16string_view>>;
 
-// The answer block of a property read: the records, then the strings they point into. find (id)
-// gives the item's text of a property; found keeps them for the answer.
-template <class Find>
-HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULONG flags, WORD count, CEPROPVAL** buffer,
-                          ULONG* size, HANDLE heap, FoundTexts& found) {
+// The answer block of a property read: the records, then the strings they point into.
+// each_property (visit) hands the item's properties to visit (property id, text), each id once;
+// found keeps the texts asked for.
+template <class EachProperty>
+HRESULT answer_properties(CEOID oid, const EachProperty& each_property, const CEPROPID* ids, ULONG flags, WORD count,
+                          CEPROPVAL** buffer, ULONG* size, HANDLE heap, FoundTexts& found) {
     if (!ids || !buffer || !size || count == 0)
         return E_INVALIDARG;
-    found.resize(count);
+    found.assign(count, std::nullopt);
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
-    for (WORD i = 0; i < count; ++i) {
-        found[i] = ids[i] == PIMPR_OID ? std::nullopt : find(ids[i]);
-        if (found[i])
-            bytes += (found[i]->size() + 1) * sizeof(char16_t);
-    }
+    // An item has a handful of properties: each is looked for among the ids asked.
+    each_property([&](CEPROPID id, std::u16string_view text) {
+        if (id == PIMPR_OID)
+            return;
+        for (WORD i = 0; i < count; ++i)
+            if (ids[i] == id) {
+                found[i] = text;
+                bytes += (text.size() + 1) * sizeof(char16_t);
+            }
+    });
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
     if (!*buffer || *size < bytes) {
@@ -243,14 +244,12 @@ HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULON
 
 HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, ULONG flags, WORD count,
                           CEPROPVAL** buffer, ULONG* size, HANDLE heap) {
-    const auto find = [&record](CEPROPID id) -> std::optional<std::u16string_view> {
+    const auto each_property = [&record](const auto& visit) {
         for (const ContactProperty& property : record.properties)
-            if (property.first == id)
-                return property.second;
-        return std::nullopt;
+            visit(property.first, property.second);
     };
     FoundTexts found;
-    return answer_properties(record.oid, find, ids, flags, count, buffer, size, heap, found);
+    return answer_properties(record.oid, each_property, ids, flags, count, buffer, size, heap, found);
 }
 
 // A picture's bytes as a stream.
@@ -340,8 +339,8 @@ public:
         if (index < 1 || static_cast<std::size_t>(index) > items_.size())
             return E_INVALIDARG;
         const std::size_t item = static_cast<std::size_t>(index) - 1;
-        const auto find = [this, item](CEPROPID id) { return items_.find(item, id); };
-        return answer_properties(items_.oid(item), find, ids, flags, count, buffer, size, heap, found_);
+        const auto each_property = [this, item](const auto& visit) { items_.each_property(item, visit); };
+        return answer_properties(items_.oid(item), each_property, ids, flags, count, buffer, size, heap, found_);
     }
 
 private:
