@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,28 +184,72 @@ private:
     std::u16string texts_;
 };
 
-// The texts of the properties asked for, none for one the item lacks.
-using FoundTexts = std::vector<std::optional<std::u16string_view>>;
+// The ids a property read asks for in a small hash table with their places in the request, so
+// that each of an item's few properties finds where it is asked at once. Kept from read to read
+// while the same ids are asked.
+class AskedIds {
+public:
+    void set(const CEPROPID* ids, WORD count) {
+        if (count == ids_.size() && std::equal(ids, ids + count, ids_.begin()))
+            return;
+        ids_.assign(ids, ids + count);
+        bits_ = 4;
+        while ((std::size_t{1} << bits_) < 2 * std::size_t{count})
+            ++bits_;
+        slots_.assign(std::size_t{1} << bits_, Slot{});
+        next_.assign(count, NONE);
+        // Placed from the last so that each id's chain of places runs in request order.
+        for (std::size_t i = count; i-- > 0;) {
+            Slot& slot = slots_[find(ids[i])];
+            next_[i] = slot.first;
+            slot = {ids[i], static_cast<int>(i)};
+        }
+    }
+    // Hands each place where id is asked to visit (place).
+    template <class Visit>
+    void each_place(CEPROPID id, const Visit& visit) const {
+        for (int place = slots_[find(id)].first; place != NONE; place = next_[static_cast<std::size_t>(place)])
+            visit(static_cast<WORD>(place));
+    }
+    bool asked(CEPROPID id) const { return slots_[find(id)].first != NONE; }
 
-// The answer block of a property read: the records, then the strings they point into.
-// each_property (visit) hands the item's properties to visit (property id, text), each id once;
-// found keeps the texts asked for.
+private:
+    static constexpr int NONE = -1;
+    struct Slot {
+        CEPROPID id = 0;
+        int first = NONE;  // the first place asking for id; NONE for a free slot
+    };
+    // The slot of id, or the free slot where it would go.
+    std::size_t find(CEPROPID id) const {
+        // The high bits of the product: property ids differ in their high words.
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = static_cast<std::uint32_t>(id * 0x9E3779B1u) >> (32 - bits_);
+        while (slots_[slot].first != NONE && slots_[slot].id != id)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    std::vector<CEPROPID> ids_;
+    std::vector<Slot> slots_;
+    std::vector<int> next_;
+    int bits_ = 4;  // slots_ has 2 to the bits_ slots
+};
+
+// The answer block of a property read: the records, then the strings they point into (one copy
+// of a text asked for twice). each_property (visit) hands the item's properties to visit
+// (property id, text), each id once.
 template <class EachProperty>
 HRESULT answer_properties(CEOID oid, const EachProperty& each_property, const CEPROPID* ids, ULONG flags, WORD count,
-                          CEPROPVAL** buffer, ULONG* size, HANDLE heap, FoundTexts& found) {
+                          CEPROPVAL** buffer, ULONG* size, HANDLE heap, AskedIds& asked) {
     if (!ids || !buffer || !size || count == 0)
         return E_INVALIDARG;
-    found.assign(count, std::nullopt);
+    asked.set(ids, count);
+    // The object id is no stored property.
+    const auto answered = [&asked](CEPROPID id) { return id != PIMPR_OID && asked.asked(id); };
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
-    // An item has a handful of properties: each is looked for among the ids asked.
     each_property([&](CEPROPID id, std::u16string_view text) {
-        if (id == PIMPR_OID)
-            return;
-        for (WORD i = 0; i < count; ++i)
-            if (ids[i] == id) {
-                found[i] = text;
-                bytes += (text.size() + 1) * sizeof(char16_t);
-            }
+        if (answered(id))
+            bytes += (text.size() + 1) * sizeof(char16_t);
     });
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
@@ -220,25 +263,28 @@ HRESULT answer_properties(CEOID oid, const EachProperty& each_property, const CE
         *size = static_cast<ULONG>(bytes);
     }
     CEPROPVAL* values = *buffer;
-    auto* text = reinterpret_cast<char16_t*>(values + count);
     for (WORD i = 0; i < count; ++i) {
         values[i] = {};
         values[i].propid = ids[i];
-        if (ids[i] == PIMPR_OID) {
+        if (ids[i] == PIMPR_OID)
             values[i].val.ulVal = oid;
-            continue;
-        }
-        if (!found[i]) {
+        else
             values[i].wFlags = CEDB_PROPNOTFOUND;
-            continue;
-        }
-        const std::u16string_view value = *found[i];
+    }
+    auto* text = reinterpret_cast<char16_t*>(values + count);
+    each_property([&](CEPROPID id, std::u16string_view value) {
+        if (!answered(id))
+            return;
         std::memcpy(text, value.data(), value.size() * sizeof(char16_t));
         text[value.size()] = 0;
-        values[i].val.lpwstr = text;
-        values[i].wLenData = static_cast<WORD>(std::min<std::size_t>((value.size() + 1) * 2, 0xFFFF));
+        const auto length = static_cast<WORD>(std::min<std::size_t>((value.size() + 1) * 2, 0xFFFF));
+        asked.each_place(id, [&](WORD i) {
+            values[i].wFlags = 0;
+            values[i].val.lpwstr = text;
+            values[i].wLenData = length;
+        });
         text += value.size() + 1;
-    }
+    });
     return S_OK;
 }
 
@@ -248,8 +294,8 @@ HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, 
         for (const ContactProperty& property : record.properties)
             visit(property.first, property.second);
     };
-    FoundTexts found;
-    return answer_properties(record.oid, each_property, ids, flags, count, buffer, size, heap, found);
+    AskedIds asked;
+    return answer_properties(record.oid, each_property, ids, flags, count, buffer, size, heap, asked);
 }
 
 // A picture's bytes as a stream.
@@ -340,12 +386,12 @@ public:
             return E_INVALIDARG;
         const std::size_t item = static_cast<std::size_t>(index) - 1;
         const auto each_property = [this, item](const auto& visit) { items_.each_property(item, visit); };
-        return answer_properties(items_.oid(item), each_property, ids, flags, count, buffer, size, heap, found_);
+        return answer_properties(items_.oid(item), each_property, ids, flags, count, buffer, size, heap, asked_);
     }
 
 private:
     FolderSnapshot items_;
-    FoundTexts found_;  // kept from read to read
+    AskedIds asked_;  // kept from read to read
 };
 
 class ContactsFolder : public ComObject<IFolder> {
