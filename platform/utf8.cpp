@@ -55,7 +55,6 @@ bool sequence_shape(unsigned char lead, int& length, char32_t& minimum, char32_t
     return true;
 }
 
-
 // When the eight bytes of text from i are all ASCII, writes them at out as eight code units.
 bool ascii_word(std::string_view text, std::size_t i, char16_t* out) {
     std::uint64_t word = 0;

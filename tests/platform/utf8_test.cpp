@@ -36,14 +36,15 @@ TEST(Utf8, AsciiRunsOfAnyLengthAroundOtherSequences) {
     const struct {
         std::string bytes;
         std::u16string text;
-    } inserts[] = {{"\xc3\xa9", u"\u00e9"}, {"\xf0\x9f\x98\x80", u"\U0001F600"}, {"\x80", u"\uFFFD"}, {"\x7f", u"\x7f"}};
+    } inserts[] = {
+        {"\xc3\xa9", u"\u00e9"}, {"\xf0\x9f\x98\x80", u"\U0001F600"}, {"\x80", u"\uFFFD"}, {"\x7f", u"\x7f"}};
     const std::string ascii = "The quick brown fox jumps over";
     for (const auto& insert : inserts)
         for (std::size_t length = 0; length <= ascii.size(); ++length)
             for (std::size_t at = 0; at <= length; ++at) {
                 const std::string before = ascii.substr(0, at), after = ascii.substr(at, length - at);
-                const std::u16string expected =
-                    std::u16string(before.begin(), before.end()) + insert.text + std::u16string(after.begin(), after.end());
+                const std::u16string expected = std::u16string(before.begin(), before.end()) + insert.text +
+                                                std::u16string(after.begin(), after.end());
                 EXPECT_EQ(from_utf8(before + insert.bytes + after), expected) << length << " " << at;
                 std::u16string appended = u"x";
                 append_from_utf8(appended, before + insert.bytes + after);
