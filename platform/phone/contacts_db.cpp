@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,8 +109,32 @@ public:
     }
 };
 
+// Texts kept one after another in large blocks that never move once written: growing copies
+// nothing, and a text stays where it was put while its owner lives (moved or not).
+class TextArena {
+public:
+    // Writes the UTF-16 of the UTF-8 text and answers where it is.
+    std::u16string_view add_utf8(std::string_view text) {
+        // Never more code units than bytes.
+        if (blocks_.empty() || capacity_ - used_ < text.size()) {
+            capacity_ = std::max(BLOCK_UNITS, text.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
+            used_ = 0;
+        }
+        char16_t* begin = blocks_.back().get() + used_;
+        const std::size_t size = static_cast<std::size_t>(utf8_to_utf16(text, begin) - begin);
+        used_ += size;
+        return {begin, size};
+    }
+
+private:
+    static constexpr std::size_t BLOCK_UNITS = 64 * 1024;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::size_t capacity_ = 0, used_ = 0;  // of the last block
+};
+
 // Every item of the folder with its properties, as they stood when read: one statement, so one
-// read transaction, whose texts are kept one after another in one block.
+// read transaction.
 class FolderSnapshot {
 public:
     bool read(Database& db) {
@@ -132,7 +157,7 @@ public:
     template <class Visit>
     void each_property(std::size_t item, const Visit& visit) const {
         for (std::size_t i = items_[item].begin; i < items_[item].end; ++i)
-            visit(properties_[i].id, std::u16string_view(texts_).substr(properties_[i].begin, properties_[i].size));
+            visit(properties_[i].id, properties_[i].text);
     }
 
 private:
@@ -143,7 +168,7 @@ private:
     struct Property {
         CEOID oid;
         CEPROPID id;
-        std::size_t begin, size;  // its text in texts_
+        std::u16string_view text;  // in texts_
     };
 
     // An item row has no property id (nor text: asked only then).
@@ -154,9 +179,9 @@ private:
             items_.push_back({oid});
             return;
         }
-        const std::size_t begin = texts_.size();
-        append_from_utf8(texts_, std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
-        properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), begin, texts_.size() - begin});
+        const std::u16string_view value =
+            texts_.add_utf8(std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
+        properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), value});
     }
 
     // Items in oid order, each with the range of its properties; properties of no item are left
@@ -181,7 +206,7 @@ private:
 
     std::vector<Item> items_;
     std::vector<Property> properties_;
-    std::u16string texts_;
+    TextArena texts_;
 };
 
 // The ids a property read asks for in a small hash table with their places in the request, so
