@@ -97,17 +97,10 @@ std::string to_utf8(const std::u16string& text) {
 std::string to_utf8(const char16_t* text) { return text ? to_utf8(std::u16string(text)) : std::string(); }
 
 std::u16string from_utf8(const std::string& text) {
-    std::u16string out;
-    append_from_utf8(out, text);
-    return out;
-}
-
-void append_from_utf8(std::u16string& out, std::string_view text) {
     // Never more code units than bytes: room for all of them, cut to what was written.
-    const std::size_t start = out.size();
-    out.resize(start + text.size());
-    char16_t* end = utf8_to_utf16(text, out.data() + start);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    std::u16string out(text.size(), u'\0');
+    out.resize(static_cast<std::size_t>(utf8_to_utf16(text, out.data()) - out.data()));
+    return out;
 }
 
 char16_t* utf8_to_utf16(std::string_view text, char16_t* out) {

@@ -46,9 +46,11 @@ TEST(Utf8, AsciiRunsOfAnyLengthAroundOtherSequences) {
                 const std::u16string expected = std::u16string(before.begin(), before.end()) + insert.text +
                                                 std::u16string(after.begin(), after.end());
                 EXPECT_EQ(from_utf8(before + insert.bytes + after), expected) << length << " " << at;
-                std::u16string appended = u"x";
-                append_from_utf8(appended, before + insert.bytes + after);
-                EXPECT_EQ(appended, u"x" + expected);
+                const std::string bytes = before + insert.bytes + after;
+                std::u16string written(bytes.size() + 1, u'-');
+                const char16_t* end = utf8_to_utf16(bytes, written.data());
+                EXPECT_EQ(written.substr(0, static_cast<std::size_t>(end - written.data())), expected);
+                EXPECT_EQ(written.substr(expected.size()), std::u16string(bytes.size() + 1 - expected.size(), u'-'));
             }
 }
 
