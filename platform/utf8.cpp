@@ -1,5 +1,9 @@
 #include "platform/utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
@@ -51,6 +55,26 @@ bool sequence_shape(unsigned char lead, int& length, char32_t& minimum, char32_t
     return true;
 }
 
+// When the eight bytes of text from i are all ASCII, writes them at out as eight code units.
+bool ascii_word(std::string_view text, std::size_t i, char16_t* out) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (i + sizeof word > text.size())
+        return false;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080u)
+        return false;
+    // Each half spread to four 16-bit lanes, byte k in lane k.
+    for (std::uint64_t half : {word & 0xFFFFFFFFu, word >> 32}) {
+        half = (half | half << 16) & 0x0000FFFF0000FFFFu;
+        half = (half | half << 8) & 0x00FF00FF00FF00FFu;
+        std::memcpy(out, &half, sizeof half);
+        out += 4;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string to_utf8(const std::u16string& text) {
@@ -73,21 +97,24 @@ std::string to_utf8(const std::u16string& text) {
 std::string to_utf8(const char16_t* text) { return text ? to_utf8(std::u16string(text)) : std::string(); }
 
 std::u16string from_utf8(const std::string& text) {
-    std::u16string out;
-    append_from_utf8(out, text);
+    // Never more code units than bytes: room for all of them, cut to what was written.
+    std::u16string out(text.size(), u'\0');
+    out.resize(static_cast<std::size_t>(utf8_to_utf16(text, out.data()) - out.data()));
     return out;
 }
 
-void append_from_utf8(std::u16string& out, std::string_view text) {
-    // Never more code units than bytes: room for all of them, cut to what was written.
-    const std::size_t start = out.size();
-    out.resize(start + text.size());
-    char16_t* next = out.data() + start;
+char16_t* utf8_to_utf16(std::string_view text, char16_t* out) {
     std::size_t i = 0;
     while (i < text.size()) {
+        // Most texts are mostly ASCII: eight bytes at a time while none has its high bit.
+        if (ascii_word(text, i, out)) {
+            out += 8;
+            i += 8;
+            continue;
+        }
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
-            *next++ = lead;
+            *out++ = lead;
             ++i;
             continue;
         }
@@ -95,7 +122,7 @@ void append_from_utf8(std::u16string& out, std::string_view text) {
         char32_t minimum = 0;
         char32_t value = 0;
         if (!sequence_shape(lead, length, minimum, value) || i + length > text.size()) {
-            *next++ = static_cast<char16_t>(REPLACEMENT);
+            *out++ = static_cast<char16_t>(REPLACEMENT);
             ++i;
             continue;
         }
@@ -106,12 +133,12 @@ void append_from_utf8(std::u16string& out, std::string_view text) {
             value = (value << 6) | (byte & 0x3F);
         }
         if (!valid || value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            *next++ = static_cast<char16_t>(REPLACEMENT);
+            *out++ = static_cast<char16_t>(REPLACEMENT);
             ++i;
             continue;
         }
-        next = put_utf16(next, value);
+        out = put_utf16(out, value);
         i += length;
     }
-    out.resize(static_cast<std::size_t>(next - out.data()));
+    return out;
 }

@@ -35,43 +35,76 @@ void log_inquiry(const AppletInquiry& inquiry, int index) {
           << static_cast<int>(inquiry.icon) << u"\n";
 }
 
-// Makes the entry that of the contact, whatever it held.
-void set_contact_entry(AppletInfo& entry, Contact&& contact) {
+// Makes the entry a contact entry, whatever it held, and answers its contact to be written over:
+// its photo is emptied, the rest keeps its room for the contact that comes.
+Contact& make_contact_entry(AppletInfo& entry) {
     entry.type = u"contact";
     entry.settings_key.clear();
     entry.shortcut_path.clear();
     entry.name.clear();
     entry.target_path.clear();
-    entry.contact_name = ShellServices::display_name(contact);
-    entry.contact = std::move(contact);
+    // The empty photo is shared: set only when it is not there already.
+    Picture& photo = entry.contact.photo;
+    if (!(photo == default_picture()) || photo.flag)
+        photo = default_picture();
+    return entry.contact;
 }
+
+// Names the contact entry once its contact is written.
+void name_contact_entry(AppletInfo& entry) { write_display_name(entry.contact, entry.contact_name); }
+
+// Enters contacts one by one, each under its id (an entry of that id is written over in place,
+// so that a refresh allocates nothing for texts that fit where the last ones were), with its
+// first name logged while the log is on. A contact without id is left out.
+class CatalogReceiver : public ContactsReceiver {
+public:
+    explicit CatalogReceiver(ContactsCatalog& catalog) : catalog_(catalog), next_(catalog.begin()) {
+        // The log switch is read once for the whole catalog: a registry read for each of
+        // thousands of contacts would cost more than entering them.
+        log();
+        logging_ = log_enabled();
+    }
+    void begin(std::size_t) override {}
+    Contact* place(std::size_t, std::int32_t id) override {
+        if (id == 0)
+            return nullptr;
+        // Contacts come in id order: each one's place is found from the one before.
+        if (next_ != catalog_.end() && next_->first < id)
+            next_ = catalog_.lower_bound(id);
+        const auto entry = catalog_.try_emplace(next_, id);
+        next_ = std::next(entry);
+        entry_ = &entry->second;
+        return &make_contact_entry(*entry_);
+    }
+    void filled(Contact& contact) override {
+        name_contact_entry(*entry_);
+        if (logging_)
+            log() << contact.first_name << u"\n";
+    }
+
+private:
+    ContactsCatalog& catalog_;
+    ContactsCatalog::iterator next_;
+    AppletInfo* entry_ = nullptr;
+    bool logging_ = false;
+};
 
 }  // namespace
 
 void enter_contacts(ContactsCatalog& catalog, std::vector<Contact> contacts) {
-    // The log switch is read once for the whole catalog: a registry read for each of thousands of
-    // contacts would cost more than entering them.
-    log();
-    const bool logging = log_enabled();
-    // Contacts come in id order: each one's place is found from the one before.
-    auto next = catalog.begin();
+    CatalogReceiver receiver(catalog);
     for (Contact& contact : contacts) {
-        if (contact.id == 0)
+        Contact* entry = receiver.place(0, contact.id);
+        if (!entry)
             continue;
-        if (logging)
-            log() << contact.first_name << u"\n";
-        if (next != catalog.end() && next->first < contact.id)
-            next = catalog.lower_bound(contact.id);
-        const auto entry = catalog.try_emplace(next, contact.id);
-        set_contact_entry(entry->second, std::move(contact));
-        next = std::next(entry);
+        *entry = std::move(contact);
+        receiver.filled(*entry);
     }
 }
 
 void ShellServices::build_contacts_catalog() {
-    std::vector<Contact> contacts;
-    contacts_source_.load_all_contacts(contacts);
-    enter_contacts(contacts_, std::move(contacts));
+    CatalogReceiver receiver(contacts_);
+    contacts_source_.load_all_contacts(receiver);
 }
 
 Contact ShellServices::contact_entry(std::int32_t id) {
@@ -82,7 +115,8 @@ Contact ShellServices::contact_entry(std::int32_t id) {
         if (id == 0 || !contacts_source_.read_contact(contact))
             return Contact{};
         found = contacts_.try_emplace(id).first;
-        set_contact_entry(found->second, std::move(contact));
+        make_contact_entry(found->second) = std::move(contact);
+        name_contact_entry(found->second);
     }
     return found->second.contact;
 }

@@ -90,30 +90,56 @@ private:
     ULONG size_ = 0;
 };
 
-std::u16string text_of(const CEPROPVAL& value) {
-    if ((value.wFlags & CEDB_PROPNOTFOUND) || !value.val.lpwstr)
+bool found(const CEPROPVAL& value) { return !(value.wFlags & CEDB_PROPNOTFOUND); }
+
+// The text of a string value, empty when not found; its length from wLenData where that holds it.
+std::u16string_view text_of(const CEPROPVAL& value) {
+    if (!found(value) || !value.val.lpwstr)
         return {};
+    if (value.wLenData >= sizeof(char16_t) && value.wLenData < 0xFFFF)
+        return {value.val.lpwstr, value.wLenData / sizeof(char16_t) - 1};
     return value.val.lpwstr;
 }
 
-// Fills the contact from the ContactProps values; missing names and company become empty.
+// The object id of the ContactProps values, 0 when not found.
+std::int32_t id_of(const CEPROPVAL* values) {
+    return found(values[0]) ? static_cast<std::int32_t>(values[0].val.ulVal) : 0;
+}
+
+// Fills the contact from the ContactProps values, written over in place (a contact read before
+// keeps its strings' room); missing names and company become empty.
 void fill_contact(const CEPROPVAL* values, Contact& contact) {
-    if (!(values[0].wFlags & CEDB_PROPNOTFOUND))
-        contact.id = static_cast<std::int32_t>(values[0].val.ulVal);
-    contact.first_name = text_of(values[1]);
-    contact.last_name = text_of(values[2]);
-    contact.company = text_of(values[3]);
-    contact.fields.clear();
-    std::size_t found = 0;
+    if (found(values[0]))
+        contact.id = id_of(values);
+    contact.first_name.assign(text_of(values[1]));
+    contact.last_name.assign(text_of(values[2]));
+    contact.company.assign(text_of(values[3]));
+    std::size_t count = 0;
     for (std::int32_t kind = 0; kind <= LAST_FIELD_KIND; ++kind)
-        found += (values[NAME_PROPERTIES + kind].wFlags & CEDB_PROPNOTFOUND) ? 0 : 1;
-    contact.fields.reserve(found);
+        count += found(values[NAME_PROPERTIES + kind]) ? 1 : 0;
+    contact.fields.resize(count);
+    auto field = contact.fields.begin();
     for (std::int32_t kind = 0; kind <= LAST_FIELD_KIND; ++kind) {
         const CEPROPVAL& value = values[NAME_PROPERTIES + kind];
-        if (!(value.wFlags & CEDB_PROPNOTFOUND))
-            contact.fields.emplace_back(kind, text_of(value));
+        if (!found(value))
+            continue;
+        field->set_kind(kind);
+        field->value.assign(text_of(value));
+        ++field;
     }
 }
+
+// Puts the contacts of a full load into a vector, one for every item of the folder.
+class VectorReceiver : public ContactsReceiver {
+public:
+    explicit VectorReceiver(std::vector<Contact>& contacts) : contacts_(contacts) {}
+    void begin(std::size_t count) override { contacts_.assign(count, Contact()); }
+    Contact* place(std::size_t index, std::int32_t) override { return &contacts_[index]; }
+    void filled(Contact&) override {}
+
+private:
+    std::vector<Contact>& contacts_;
+};
 
 // A conversion that truncates, refused when the value does not fit.
 bool truncate_to_int(double value, std::int32_t& out) {
@@ -261,6 +287,11 @@ bool ContactsSource::read_contact(Contact& contact) const {
 }
 
 void ContactsSource::load_all_contacts(std::vector<Contact>& contacts) const {
+    VectorReceiver receiver(contacts);
+    load_all_contacts(receiver);
+}
+
+void ContactsSource::load_all_contacts(ContactsReceiver& receiver) const {
     Held<IPOutlookApp2> app2;
     Held<IFolder> folder;
     Held<IPOutlookItemCollection> items;
@@ -270,13 +301,19 @@ void ContactsSource::load_all_contacts(std::vector<Contact>& contacts) const {
         FAILED(folder->get_Items(items.out())) || !items || FAILED(items->get_Count(&count)) || count < 0 ||
         FAILED(items->QueryInterface(IID_IPOlItems2, by_index.out_void())) || !by_index)
         return;
-    contacts.assign(static_cast<std::size_t>(count), Contact());
+    receiver.begin(static_cast<std::size_t>(count));
     PropertyBuffer buffer(session_.heap());
-    for (int i = 0; i < count; ++i)
-        if (SUCCEEDED(by_index->GetProps(i + 1, CONTACT_PROPS.ids, CEDB_ALLOWREALLOC, CONTACT_PROPERTY_COUNT,
-                                         buffer.values(), buffer.size(), session_.heap())) &&
-            buffer.filled())
-            fill_contact(buffer.get(), contacts[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < count; ++i) {
+        if (FAILED(by_index->GetProps(i + 1, CONTACT_PROPS.ids, CEDB_ALLOWREALLOC, CONTACT_PROPERTY_COUNT,
+                                      buffer.values(), buffer.size(), session_.heap())) ||
+            !buffer.filled())
+            continue;
+        Contact* contact = receiver.place(static_cast<std::size_t>(i), id_of(buffer.get()));
+        if (!contact)
+            continue;
+        fill_contact(buffer.get(), *contact);
+        receiver.filled(*contact);
+    }
 }
 
 void ContactsSource::load_photo(Contact& contact, std::int32_t width, std::int32_t height) const {
@@ -295,15 +332,21 @@ void ContactsSource::load_photo(Contact& contact, std::int32_t width, std::int32
     contact.photo = photo_from_image(*image.get(), width, height);
 }
 
-std::u16string ShellServices::display_name(const Contact& contact) {
-    if (contact.first_name.empty() && contact.last_name.empty())
-        return contact.company;
+void write_display_name(const Contact& contact, std::u16string& name) {
+    if (contact.first_name.empty() && contact.last_name.empty()) {
+        name.assign(contact.company);
+        return;
+    }
     const bool both = !contact.first_name.empty() && !contact.last_name.empty();
-    std::u16string name;
     name.reserve(contact.first_name.size() + contact.last_name.size() + 1);
-    name += contact.first_name;
+    name.assign(contact.first_name);
     if (both)
         name += u' ';
     name += contact.last_name;
+}
+
+std::u16string ShellServices::display_name(const Contact& contact) {
+    std::u16string name;
+    write_display_name(contact, name);
     return name;
 }

@@ -114,6 +114,26 @@ private:
     IPOutlookApp* application_ = nullptr;
 };
 
+// Where a full load of the contacts puts them, one by one in the folder's order.
+class ContactsReceiver {
+public:
+    // The folder holds count items; called once, before the first place.
+    virtual void begin(std::size_t count) = 0;
+    // The record that item index (counting from 0) is read into, its id the object id the
+    // database gave it (0 for none); null leaves the contact out. Names, company and fields of
+    // the record are written over in place, keeping its strings' room; the rest is left.
+    virtual Contact* place(std::size_t index, std::int32_t id) = 0;
+    // The record given by place has been filled.
+    virtual void filled(Contact& contact) = 0;
+
+protected:
+    ~ContactsReceiver() = default;
+};
+
+// The display name written into name: first name, a blank only when both names are there, last
+// name; the company when both are empty.
+void write_display_name(const Contact& contact, std::u16string& name);
+
 class ContactsSource {
 public:
     ContactsSource();
@@ -124,6 +144,9 @@ public:
     // Every contact of the default contacts folder; one that cannot be read stays an empty
     // contact (id 0). Nothing is added when the folder cannot be read.
     void load_all_contacts(std::vector<Contact>& contacts) const;
+    // The same, handed to the receiver; contacts that cannot be read are not handed. Nothing is
+    // handed, nor begin called, when the folder cannot be read.
+    void load_all_contacts(ContactsReceiver& receiver) const;
     // The photo fitted into a box of width x height, with the transparent key where the image
     // leaves the box uncovered; the empty picture when the contact has none.
     void load_photo(Contact& contact, std::int32_t width, std::int32_t height) const;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,8 +109,32 @@ public:
     }
 };
 
+// Texts kept one after another in large blocks that never move once written: growing copies
+// nothing, and a text stays where it was put while its owner lives (moved or not).
+class TextArena {
+public:
+    // Writes the UTF-16 of the UTF-8 text and answers where it is.
+    std::u16string_view add_utf8(std::string_view text) {
+        // Never more code units than bytes.
+        if (blocks_.empty() || capacity_ - used_ < text.size()) {
+            capacity_ = std::max(BLOCK_UNITS, text.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
+            used_ = 0;
+        }
+        char16_t* begin = blocks_.back().get() + used_;
+        const std::size_t size = static_cast<std::size_t>(utf8_to_utf16(text, begin) - begin);
+        used_ += size;
+        return {begin, size};
+    }
+
+private:
+    static constexpr std::size_t BLOCK_UNITS = 64 * 1024;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::size_t capacity_ = 0, used_ = 0;  // of the last block
+};
+
 // Every item of the folder with its properties, as they stood when read: one statement, so one
-// read transaction, whose texts are kept one after another in one block.
+// read transaction.
 class FolderSnapshot {
 public:
     bool read(Database& db) {
@@ -129,13 +153,11 @@ public:
 
     std::size_t size() const { return items_.size(); }
     CEOID oid(std::size_t item) const { return items_[item].oid; }
-    // The item's text of the property; none when the item lacks it.
-    std::optional<std::u16string_view> find(std::size_t item, CEPROPID id) const {
-        // An item has a handful of properties, in property-id order.
-        for (std::size_t i = items_[item].begin; i < items_[item].end && properties_[i].id <= id; ++i)
-            if (properties_[i].id == id)
-                return std::u16string_view(texts_).substr(properties_[i].begin, properties_[i].size);
-        return std::nullopt;
+    // Hands each property of the item to visit (property id, text).
+    template <class Visit>
+    void each_property(std::size_t item, const Visit& visit) const {
+        for (std::size_t i = items_[item].begin; i < items_[item].end; ++i)
+            visit(properties_[i].id, properties_[i].text);
     }
 
 private:
@@ -146,25 +168,25 @@ private:
     struct Property {
         CEOID oid;
         CEPROPID id;
-        std::size_t begin, size;  // its text in texts_
+        std::u16string_view text;  // in texts_
     };
 
-    // An item row has no property id.
+    // An item row has no property id (nor text: asked only then).
     void add_row(sqlite3_stmt* row) {
         const auto oid = static_cast<CEOID>(sqlite3_column_int64(row, 0));
-        if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+        if (!text && sqlite3_column_type(row, 1) == SQLITE_NULL) {
             items_.push_back({oid});
             return;
         }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
-        const std::size_t begin = texts_.size();
-        append_from_utf8(texts_, std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
-        properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), begin, texts_.size() - begin});
+        const std::u16string_view value =
+            texts_.add_utf8(std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
+        properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), value});
     }
 
-    // Items in oid order, each with the range of its properties in property-id order; properties
-    // of no item are left out. The tables are read in the order they were written, which mostly
-    // leaves only each item's few properties to sort.
+    // Items in oid order, each with the range of its properties; properties of no item are left
+    // out. The tables are read in the order they were written, which mostly leaves nothing to
+    // sort.
     void index_items() {
         const auto by_oid = [](const auto& a, const auto& b) { return a.oid < b.oid; };
         if (!std::is_sorted(items_.begin(), items_.end(), by_oid))
@@ -179,34 +201,81 @@ private:
             while (next < properties_.size() && properties_[next].oid == item.oid)
                 ++next;
             item.end = next;
-            std::sort(properties_.begin() + static_cast<std::ptrdiff_t>(item.begin),
-                      properties_.begin() + static_cast<std::ptrdiff_t>(item.end),
-                      [](const Property& a, const Property& b) { return a.id < b.id; });
         }
     }
 
     std::vector<Item> items_;
     std::vector<Property> properties_;
-    std::u16string texts_;
+    TextArena texts_;
 };
 
-// The texts of the properties asked for, none for one the item lacks.
-using FoundTexts = std::vector<std::optional<std::u16string_view>>;
+// The ids a property read asks for in a small hash table with their places in the request, so
+// that each of an item's few properties finds where it is asked at once. Kept from read to read
+// while the same ids are asked.
+class AskedIds {
+public:
+    void set(const CEPROPID* ids, WORD count) {
+        if (count == ids_.size() && std::equal(ids, ids + count, ids_.begin()))
+            return;
+        ids_.assign(ids, ids + count);
+        bits_ = 4;
+        while ((std::size_t{1} << bits_) < 2 * std::size_t{count})
+            ++bits_;
+        slots_.assign(std::size_t{1} << bits_, Slot{});
+        next_.assign(count, NONE);
+        // Placed from the last so that each id's chain of places runs in request order.
+        for (std::size_t i = count; i-- > 0;) {
+            Slot& slot = slots_[find(ids[i])];
+            next_[i] = slot.first;
+            slot = {ids[i], static_cast<int>(i)};
+        }
+    }
+    // Hands each place where id is asked to visit (place).
+    template <class Visit>
+    void each_place(CEPROPID id, const Visit& visit) const {
+        for (int place = slots_[find(id)].first; place != NONE; place = next_[static_cast<std::size_t>(place)])
+            visit(static_cast<WORD>(place));
+    }
+    bool asked(CEPROPID id) const { return slots_[find(id)].first != NONE; }
 
-// The answer block of a property read: the records, then the strings they point into. find (id)
-// gives the item's text of a property; found keeps them for the answer.
-template <class Find>
-HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULONG flags, WORD count, CEPROPVAL** buffer,
-                          ULONG* size, HANDLE heap, FoundTexts& found) {
+private:
+    static constexpr int NONE = -1;
+    struct Slot {
+        CEPROPID id = 0;
+        int first = NONE;  // the first place asking for id; NONE for a free slot
+    };
+    // The slot of id, or the free slot where it would go.
+    std::size_t find(CEPROPID id) const {
+        // The high bits of the product: property ids differ in their high words.
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = static_cast<std::uint32_t>(id * 0x9E3779B1u) >> (32 - bits_);
+        while (slots_[slot].first != NONE && slots_[slot].id != id)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    std::vector<CEPROPID> ids_;
+    std::vector<Slot> slots_;
+    std::vector<int> next_;
+    int bits_ = 4;  // slots_ has 2 to the bits_ slots
+};
+
+// The answer block of a property read: the records, then the strings they point into (one copy
+// of a text asked for twice). each_property (visit) hands the item's properties to visit
+// (property id, text), each id once.
+template <class EachProperty>
+HRESULT answer_properties(CEOID oid, const EachProperty& each_property, const CEPROPID* ids, ULONG flags, WORD count,
+                          CEPROPVAL** buffer, ULONG* size, HANDLE heap, AskedIds& asked) {
     if (!ids || !buffer || !size || count == 0)
         return E_INVALIDARG;
-    found.resize(count);
+    asked.set(ids, count);
+    // The object id is no stored property.
+    const auto answered = [&asked](CEPROPID id) { return id != PIMPR_OID && asked.asked(id); };
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
-    for (WORD i = 0; i < count; ++i) {
-        found[i] = ids[i] == PIMPR_OID ? std::nullopt : find(ids[i]);
-        if (found[i])
-            bytes += (found[i]->size() + 1) * sizeof(char16_t);
-    }
+    each_property([&](CEPROPID id, std::u16string_view text) {
+        if (answered(id))
+            bytes += (text.size() + 1) * sizeof(char16_t);
+    });
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
     if (!*buffer || *size < bytes) {
@@ -219,38 +288,39 @@ HRESULT answer_properties(CEOID oid, const Find& find, const CEPROPID* ids, ULON
         *size = static_cast<ULONG>(bytes);
     }
     CEPROPVAL* values = *buffer;
-    auto* text = reinterpret_cast<char16_t*>(values + count);
     for (WORD i = 0; i < count; ++i) {
         values[i] = {};
         values[i].propid = ids[i];
-        if (ids[i] == PIMPR_OID) {
+        if (ids[i] == PIMPR_OID)
             values[i].val.ulVal = oid;
-            continue;
-        }
-        if (!found[i]) {
+        else
             values[i].wFlags = CEDB_PROPNOTFOUND;
-            continue;
-        }
-        const std::u16string_view value = *found[i];
+    }
+    auto* text = reinterpret_cast<char16_t*>(values + count);
+    each_property([&](CEPROPID id, std::u16string_view value) {
+        if (!answered(id))
+            return;
         std::memcpy(text, value.data(), value.size() * sizeof(char16_t));
         text[value.size()] = 0;
-        values[i].val.lpwstr = text;
-        values[i].wLenData = static_cast<WORD>(std::min<std::size_t>((value.size() + 1) * 2, 0xFFFF));
+        const auto length = static_cast<WORD>(std::min<std::size_t>((value.size() + 1) * 2, 0xFFFF));
+        asked.each_place(id, [&](WORD i) {
+            values[i].wFlags = 0;
+            values[i].val.lpwstr = text;
+            values[i].wLenData = length;
+        });
         text += value.size() + 1;
-    }
+    });
     return S_OK;
 }
 
 HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, ULONG flags, WORD count,
                           CEPROPVAL** buffer, ULONG* size, HANDLE heap) {
-    const auto find = [&record](CEPROPID id) -> std::optional<std::u16string_view> {
+    const auto each_property = [&record](const auto& visit) {
         for (const ContactProperty& property : record.properties)
-            if (property.first == id)
-                return property.second;
-        return std::nullopt;
+            visit(property.first, property.second);
     };
-    FoundTexts found;
-    return answer_properties(record.oid, find, ids, flags, count, buffer, size, heap, found);
+    AskedIds asked;
+    return answer_properties(record.oid, each_property, ids, flags, count, buffer, size, heap, asked);
 }
 
 // A picture's bytes as a stream.
@@ -340,13 +410,13 @@ public:
         if (index < 1 || static_cast<std::size_t>(index) > items_.size())
             return E_INVALIDARG;
         const std::size_t item = static_cast<std::size_t>(index) - 1;
-        const auto find = [this, item](CEPROPID id) { return items_.find(item, id); };
-        return answer_properties(items_.oid(item), find, ids, flags, count, buffer, size, heap, found_);
+        const auto each_property = [this, item](const auto& visit) { items_.each_property(item, visit); };
+        return answer_properties(items_.oid(item), each_property, ids, flags, count, buffer, size, heap, asked_);
     }
 
 private:
     FolderSnapshot items_;
-    FoundTexts found_;  // kept from read to read
+    AskedIds asked_;  // kept from read to read
 };
 
 class ContactsFolder : public ComObject<IFolder> {

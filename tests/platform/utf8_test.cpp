@@ -30,4 +30,28 @@ TEST(Utf8, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(to_utf8(std::u16string(1, char16_t(0xDC00))), "\xef\xbf\xbd");
 }
 
+// ASCII runs are taken several bytes at a time: a multi-byte or broken sequence at any place in
+// runs of any length, and the ASCII after it, come out as one by one.
+TEST(Utf8, AsciiRunsOfAnyLengthAroundOtherSequences) {
+    const struct {
+        std::string bytes;
+        std::u16string text;
+    } inserts[] = {
+        {"\xc3\xa9", u"\u00e9"}, {"\xf0\x9f\x98\x80", u"\U0001F600"}, {"\x80", u"\uFFFD"}, {"\x7f", u"\x7f"}};
+    const std::string ascii = "The quick brown fox jumps over";
+    for (const auto& insert : inserts)
+        for (std::size_t length = 0; length <= ascii.size(); ++length)
+            for (std::size_t at = 0; at <= length; ++at) {
+                const std::string before = ascii.substr(0, at), after = ascii.substr(at, length - at);
+                const std::u16string expected = std::u16string(before.begin(), before.end()) + insert.text +
+                                                std::u16string(after.begin(), after.end());
+                EXPECT_EQ(from_utf8(before + insert.bytes + after), expected) << length << " " << at;
+                const std::string bytes = before + insert.bytes + after;
+                std::u16string written(bytes.size() + 1, u'-');
+                const char16_t* end = utf8_to_utf16(bytes, written.data());
+                EXPECT_EQ(written.substr(0, static_cast<std::size_t>(end - written.data())), expected);
+                EXPECT_EQ(written.substr(expected.size()), std::u16string(bytes.size() + 1 - expected.size(), u'-'));
+            }
+}
+
 }  // namespace

@@ -1,12 +1,14 @@
 // The contacts catalog: contacts of the database by id, and single contacts entered on demand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
+#include "platform/device.h"
 #include "platform/phone/poom.h"
 #include "services/catalogs.h"
 #include "tests/services/services_fixture.h"
@@ -89,6 +91,41 @@ TEST_F(ContactsCatalogDatabase, EveryContactsFirstNameIsLoggedWhileTheLogIsOn) {
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
         text += bytes[i];
     EXPECT_EQ(text, "Ada\n\nGrace\n");
+}
+
+// A refresh writes each contact over its entry: an entry that held longer texts and more fields
+// keeps nothing of them. (A new database numbers its items from 1 again.)
+TEST_F(ContactsCatalogDatabase, ARefreshLeavesNothingOfWhatTheEntryHeldBefore) {
+    CEOID oid = 0;
+    ASSERT_TRUE(contact_db_add({{CONTACT_FIRST_NAME_PROPERTY, u"Augusta Ada"},
+                                {CONTACT_LAST_NAME_PROPERTY, u"King-Noel, Countess of Lovelace"},
+                                {CONTACT_COMPANY_PROPERTY, u"Analytical Engines Ltd"},
+                                {contact_field_property(FIELD_MOBILE), u"+44 7700 900 001"},
+                                {contact_field_property(FIELD_EMAIL1), u"ada@analytical-engines.example.org"},
+                                {contact_field_property(FIELD_WEB_PAGE), u"https://analytical-engines.example.org"}},
+                               nullptr, oid));
+    services().build_contacts_catalog();
+    const AppletInfo& entry = services().contacts().at(static_cast<std::int32_t>(oid));
+    ASSERT_EQ(entry.contact.fields.size(), 3u);
+
+    std::filesystem::remove(device_system_dir() + "/contacts.db");
+    CEOID again = 0;
+    ASSERT_TRUE(contact_db_add({{CONTACT_FIRST_NAME_PROPERTY, u"Bo"}, {contact_field_property(FIELD_EMAIL2), u"b@o"}},
+                               nullptr, again));
+    ASSERT_EQ(again, oid);
+    services().build_contacts_catalog();
+    ASSERT_EQ(services().contacts().size(), 1u);
+    EXPECT_EQ(entry.type, u"contact");
+    EXPECT_EQ(entry.contact.id, static_cast<std::int32_t>(oid));
+    EXPECT_EQ(entry.contact.first_name, u"Bo");
+    EXPECT_EQ(entry.contact.last_name, u"");
+    EXPECT_EQ(entry.contact.company, u"");
+    EXPECT_EQ(entry.contact_name, u"Bo");
+    ASSERT_EQ(entry.contact.fields.size(), 1u);
+    EXPECT_EQ(entry.contact.fields[0].kind, FIELD_EMAIL2);
+    EXPECT_EQ(entry.contact.fields[0].category, CATEGORY_EMAIL);
+    EXPECT_EQ(entry.contact.fields[0].value, u"b@o");
+    EXPECT_TRUE(entry.contact.photo == Picture());
 }
 
 }  // namespace
