@@ -112,14 +112,36 @@ inline void finish_tail(std::uint16_t* dst, std::ptrdiff_t i, std::ptrdiff_t n, 
     }
 }
 
+// Asks for the cache line bytes after p (which need not be in any array), to be read or, when
+// Write, written.
+template <int Write>
+inline void prefetch_ahead(const std::uint16_t* p, std::ptrdiff_t bytes) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes), Write, 3);
+}
+
+// Pixels ahead of the loop that a long run of three streams (the destination and two sources)
+// asks for: the processor's own prefetching falls behind on so many streams read at once, and
+// only loops that ask for every line of every stream gain. Shorter runs and fewer streams keep
+// up alone and would only pay for the instructions.
+constexpr std::ptrdiff_t PREFETCH_AHEAD = 768;
+constexpr std::ptrdiff_t LONG_RUN = 8192;
+
 // The one loop of every operation: dst[i] = rule(dst[i], src[i]...) for i < n, each src a
 // stream of n pixels, in vectors Vec aligned on dst, four a step. The rule is taken by value: no
 // store to dst can then change its data, which stays in registers.
 template <class Vec, class Rule, class... Src>
 inline void each_lane(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src*... src) {
     constexpr std::ptrdiff_t L = LANES<Vec>;
+    constexpr bool three_streams = sizeof...(Src) >= 2;
+    const bool ask_ahead = three_streams && n >= LONG_RUN;
     std::ptrdiff_t i = align_head<Vec>(dst, 0, n, rule, src...);
     for (; n - i >= 4 * L; i += 4 * L) {
+        if (ask_ahead) {
+            for (std::ptrdiff_t line = 0; line < 4 * L; line += 32) {
+                prefetch_ahead<1>(dst + i + line, PREFETCH_AHEAD * 2);
+                (prefetch_ahead<0>(src + i + line, PREFETCH_AHEAD * 2), ...);
+            }
+        }
         // All four before any store: a store could alias the sources for all the compiler knows.
         const auto at = [&](std::ptrdiff_t k) { return rule(load<Vec>(dst + k), load<Vec>(src + k)...); };
         const Vec a = at(i);

@@ -262,9 +262,10 @@ TEST_F(PixelVectors, MaskMatchesItsRuleAtEveryWeight) {
 }
 
 TEST_F(PixelVectors, MaskedBlocksMatchTheRuleWhereTheMaskCoversThem) {
-    // 40 x 12 (rows without a gap) and 37 x 9 (rows padded) of every weight with random upper bits.
+    // 40 x 12 (rows without a gap), 37 x 9 (rows padded) and 128 x 70 (one run long enough to be
+    // read ahead) of every weight with random upper bits.
     std::mt19937 random(37);
-    for (const auto& [w, h] : {std::pair{40, 12}, std::pair{37, 9}}) {
+    for (const auto& [w, h] : {std::pair{40, 12}, std::pair{37, 9}, std::pair{128, 70}}) {
         Surface565* bitmap = create_memory_surface(w, h);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
