@@ -112,14 +112,36 @@ inline void finish_tail(std::uint16_t* dst, std::ptrdiff_t i, std::ptrdiff_t n, 
     }
 }
 
+// Asks for the cache line bytes after p (which need not be in any array), to be read or, when
+// Write, written.
+template <int Write>
+inline void prefetch_ahead(const std::uint16_t* p, std::ptrdiff_t bytes) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes), Write, 3);
+}
+
+// Pixels ahead of the loop that a long run of three streams (the destination and two sources)
+// asks for: the processor's own prefetching falls behind on so many streams read at once, and
+// only loops that ask for every line of every stream gain. Shorter runs and fewer streams keep
+// up alone and would only pay for the instructions.
+constexpr std::ptrdiff_t PREFETCH_AHEAD = 768;
+constexpr std::ptrdiff_t LONG_RUN = 8192;
+
 // The one loop of every operation: dst[i] = rule(dst[i], src[i]...) for i < n, each src a
 // stream of n pixels, in vectors Vec aligned on dst, four a step. The rule is taken by value: no
 // store to dst can then change its data, which stays in registers.
 template <class Vec, class Rule, class... Src>
 inline void each_lane(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src*... src) {
     constexpr std::ptrdiff_t L = LANES<Vec>;
+    constexpr bool three_streams = sizeof...(Src) >= 2;
+    const bool ask_ahead = three_streams && n >= LONG_RUN;
     std::ptrdiff_t i = align_head<Vec>(dst, 0, n, rule, src...);
     for (; n - i >= 4 * L; i += 4 * L) {
+        if (ask_ahead) {
+            for (std::ptrdiff_t line = 0; line < 4 * L; line += 32) {
+                prefetch_ahead<1>(dst + i + line, PREFETCH_AHEAD * 2);
+                (prefetch_ahead<0>(src + i + line, PREFETCH_AHEAD * 2), ...);
+            }
+        }
         // All four before any store: a store could alias the sources for all the compiler knows.
         const auto at = [&](std::ptrdiff_t k) { return rule(load<Vec>(dst + k), load<Vec>(src + k)...); };
         const Vec a = at(i);
@@ -169,17 +191,41 @@ inline void on_widest_vectors(Args... args) {
     }
 }
 
-// each_lane on the widest vectors in use.
-struct EachLane {
-    template <class Vec, class Rule, class... Src>
-    static void run(std::uint16_t* dst, std::ptrdiff_t n, Rule rule, const Src*... src) {
-        each_lane<Vec>(dst, n, rule, src...);
+// The row pitch bytes after row.
+template <class P>
+inline P* next_row(P* row, std::ptrdiff_t pitch) {
+    using Byte = std::conditional_t<std::is_const_v<P>, const std::uint8_t, std::uint8_t>;
+    return reinterpret_cast<P*>(reinterpret_cast<Byte*>(row) + pitch);
+}
+
+// A stream of source rows: the first and the bytes from one to the next.
+struct Plane {
+    const std::uint16_t* row;
+    std::ptrdiff_t pitch;
+};
+
+// each_lane over rows of n pixels, the destination's pitch bytes apart, on the widest vectors in
+// use: the choice of width and the call into its loop are made once for all the rows.
+struct EachRow {
+    template <class Vec, class Rule, class... Planes>
+    static void run(std::uint16_t* dst, std::ptrdiff_t pitch, std::ptrdiff_t n, int rows, Rule rule, Planes... src) {
+        for (int r = 0; r < rows; ++r) {
+            each_lane<Vec>(dst, n, rule, src.row...);
+            dst = next_row(dst, pitch);
+            ((src.row = next_row(src.row, src.pitch)), ...);
+        }
     }
 };
 
+template <class Rule, class... Planes>
+inline void lanes_rows(std::uint16_t* dst, std::ptrdiff_t pitch, std::ptrdiff_t n, int rows, const Rule& rule,
+                       Planes... src) {
+    on_widest_vectors<EachRow>(dst, pitch, n, rows, rule, src...);
+}
+
 template <class Rule, class... Src>
 inline void lanes(std::uint16_t* dst, std::ptrdiff_t n, const Rule& rule, const Src*... src) {
-    on_widest_vectors<EachLane>(dst, n, rule, src...);
+    lanes_rows(dst, 0, n, 1, rule, Plane{src, 0}...);
 }
 
 }  // namespace
@@ -196,6 +242,22 @@ bool spans_overlap(const std::uint16_t* a, const std::uint16_t* b, std::ptrdiff_
     const auto bytes = static_cast<std::uintptr_t>(n) * 2;
     return x < y + bytes && y < x + bytes;
 }
+
+namespace {
+
+// Whether two blocks of rows of count pixels may share a byte: whether the stretches from the
+// first pixel of each to the last overlap.
+bool blocks_overlap(const std::uint16_t* a, std::ptrdiff_t a_pitch, const std::uint16_t* b, std::ptrdiff_t b_pitch,
+                    std::ptrdiff_t count, int rows) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    const auto last = static_cast<std::uintptr_t>(rows - 1);
+    const auto row_bytes = static_cast<std::uintptr_t>(count) * 2;
+    return x < y + last * static_cast<std::uintptr_t>(b_pitch) + row_bytes &&
+           y < x + last * static_cast<std::uintptr_t>(a_pitch) + row_bytes;
+}
+
+}  // namespace
 
 // The pixel functions f(d, s), each for a single pixel (T = std::uint16_t) and for a vector.
 template <class Op>
@@ -340,8 +402,6 @@ inline void blend_shifted(std::uint16_t* dst, const std::uint16_t* src_row, int 
 // The loops of an operation whose pixel rule needs no coordinates.
 template <class Op>
 struct Traversal {
-    static constexpr bool USES_POSITION = false;
-
     static void span(const Op&, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src, int, int) {
         blend_run<Op>(dst_begin, src, dst_end - dst_begin);
     }
@@ -409,6 +469,25 @@ struct Traversal {
             }
         }
     }
+
+    // Rows that follow each other in both bitmaps are one run. Blocks that share no byte go into
+    // the vector loops in one call; others (a bitmap drawn onto itself) a row at a time, in order.
+    static void rect(const Op&, std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+                     std::ptrdiff_t src_pitch, std::ptrdiff_t count, int rows, int, int) {
+        if (dst_pitch == count * 2 && src_pitch == count * 2 && !spans_overlap(dst, src, count * rows)) {
+            blend_run<Op>(dst, src, count * rows);
+            return;
+        }
+        if (!std::is_same_v<Op, CopyOp> && !blocks_overlap(dst, dst_pitch, src, src_pitch, count, rows)) {
+            lanes_rows(dst, dst_pitch, count, rows, PixelRule<Op>{}, Plane{src, src_pitch});
+            return;
+        }
+        for (int r = 0; r < rows; ++r) {
+            blend_run<Op>(dst, src, count);
+            dst = next_row(dst, dst_pitch);
+            src = next_row(src, src_pitch);
+        }
+    }
 };
 
 template <class Op>
@@ -441,8 +520,9 @@ BlendOp565* PixelBlend<Op>::clone() const {
 }
 
 template <class Op>
-bool PixelBlend<Op>::uses_position() const {
-    return Traversal<Op>::USES_POSITION;
+void PixelBlend<Op>::rect(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+                          std::ptrdiff_t src_pitch, std::ptrdiff_t count, int rows, int x, int y) const {
+    Traversal<Op>::rect(static_cast<const Op&>(*this), dst, dst_pitch, src, src_pitch, count, rows, x, y);
 }
 
 template class PixelBlend<CopyOp>;
@@ -465,8 +545,6 @@ const BlendOp565* const ALPHA_LEVELS[5] = {&ALPHA_LEVEL_0, &ALPHA_LEVEL_1, &ALPH
 // Every call goes to the level's operation.
 template <>
 struct Traversal<AlphaOp> {
-    static constexpr bool USES_POSITION = false;
-
     static void span(const AlphaOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src,
                      int x, int y) {
         op.op_->span(dst_begin, dst_end, src, x, y);
@@ -485,6 +563,11 @@ struct Traversal<AlphaOp> {
     static void row_wrapped(const AlphaOp& op, std::uint16_t* dst, const std::uint16_t* src_row, int start, int count,
                             int shift, int wrap_to, int wrap_at, int y) {
         op.op_->row_wrapped(dst, src_row, start, count, shift, wrap_to, wrap_at, y);
+    }
+
+    static void rect(const AlphaOp& op, std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+                     std::ptrdiff_t src_pitch, std::ptrdiff_t count, int rows, int x, int y) {
+        op.op_->rect(dst, dst_pitch, src, src_pitch, count, rows, x, y);
     }
 };
 
@@ -523,6 +606,12 @@ struct MaskRule {
     }
 };
 
+// The indices k of 0 .. count - 1 with 0 <= start + k < size, as [first, end).
+std::pair<std::ptrdiff_t, std::ptrdiff_t> covered(std::ptrdiff_t start, std::ptrdiff_t count, std::ptrdiff_t size) {
+    const std::ptrdiff_t first = std::clamp<std::ptrdiff_t>(-start, 0, count);
+    return {first, std::clamp<std::ptrdiff_t>(size - start, first, count)};
+}
+
 }  // namespace
 
 const std::uint16_t* MaskOp::mask_row(int y) const {
@@ -535,16 +624,34 @@ const std::uint16_t* MaskOp::mask_row(int y) const {
 // The mask is looked up at each pixel's source column; columns outside it keep the destination.
 template <>
 struct Traversal<MaskOp> {
-    static constexpr bool USES_POSITION = true;
-
     static void span(const MaskOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end, const std::uint16_t* src,
                      int x, int y) {
-        const std::uint16_t* mask = op.mask_row(y);
-        if (mask == nullptr || x < 0) {
+        rect(op, dst_begin, 0, src, 0, dst_end - dst_begin, 1, x, y);
+    }
+
+    // The rows and columns that the mask covers, in one call into the vector loops; as one run
+    // when the rows follow each other in all three bitmaps.
+    static void rect(const MaskOp& op, std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src,
+                     std::ptrdiff_t src_pitch, std::ptrdiff_t count, int rows, int x, int y) {
+        const Surface565* mask = op.bitmap_;
+        if (mask == nullptr) {
             return;
         }
-        const std::ptrdiff_t n = std::min<std::ptrdiff_t>(dst_end - dst_begin, op.bitmap_->width - x);
-        lanes(dst_begin, n, MaskRule{}, src, mask + x);
+        const auto [left, right] = covered(x, count, mask->width);
+        const auto [top, bottom] = covered(y, rows, mask->height);
+        if (left == right || top == bottom) {
+            return;
+        }
+        dst = next_row(dst, top * dst_pitch) + left;
+        src = next_row(src, top * src_pitch) + left;
+        const std::uint16_t* weights = mask->row(static_cast<int>(y + top)) + x + left;
+        const std::ptrdiff_t n = right - left;
+        const auto height = static_cast<int>(bottom - top);
+        if (dst_pitch == n * 2 && src_pitch == n * 2 && mask->pitch == n * 2) {
+            lanes(dst, n * height, MaskRule{}, src, weights);
+        } else {
+            lanes_rows(dst, dst_pitch, n, height, MaskRule{}, Plane{src, src_pitch}, Plane{weights, mask->pitch});
+        }
     }
 
     static void span_stepped(const MaskOp& op, std::uint16_t* dst_begin, std::uint16_t* dst_end,

@@ -43,9 +43,11 @@ public:
                              int wrap_to, int wrap_at, int y) const = 0;
     // A copy with the same parameters; the caller owns it.
     virtual BlendOp565* clone() const = 0;
-    // False when every pixel's result depends on the two pixels alone, never on the coordinates:
-    // rows that follow each other in memory can then be blended as one span.
-    virtual bool uses_position() const = 0;
+    // span over `rows` rows of count pixels: row r starts r * dst_pitch bytes after dst and takes
+    // the source row r * src_pitch bytes after src, with source coordinates (x + k, y + r). Rows
+    // are blended top to bottom; rows that follow each other in memory may go as one run.
+    virtual void rect(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src, std::ptrdiff_t src_pitch,
+                      std::ptrdiff_t count, int rows, int x, int y) const = 0;
 };
 
 // How an operation walks its pixels (defined with the operations).
@@ -66,7 +68,8 @@ public:
     void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift, int wrap_to,
                      int wrap_at, int y) const override;
     BlendOp565* clone() const override;
-    bool uses_position() const override;
+    void rect(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src, std::ptrdiff_t src_pitch,
+              std::ptrdiff_t count, int rows, int x, int y) const override;
 };
 
 // s.

@@ -36,11 +36,6 @@ bool cut_clip(const Surface565* bitmap, Point& lo, Point& hi) {
 
 std::uint16_t* pixel_at(const Surface565* bitmap, int x, int y) { return bitmap->row(y) + x; }
 
-// Whether count pixels from column x are whole rows with no gap between one row and the next.
-bool whole_rows(const Surface565* bitmap, std::int64_t x, std::int64_t count) {
-    return x == 0 && count == bitmap->width && bitmap->pitch == count * 2;
-}
-
 }  // namespace
 
 RenderSurface::RenderSurface(Point size) { recreate(size); }
@@ -184,23 +179,11 @@ void blit(Surface565* dst, int dx, int dy, int w, int h, const Surface565* src, 
     if (width <= 0 || height <= 0) {
         return;
     }
-    // Row pointers step by the pitch; the operation is called once a row.
-    std::uint16_t* d = pixel_at(dst, static_cast<int>(x), static_cast<int>(y));
-    const std::uint16_t* s = pixel_at(src, static_cast<int>(from_x), static_cast<int>(from_y));
-    const auto rows = static_cast<int>(height);
-    const auto count = static_cast<std::ptrdiff_t>(width);
-    // Whole rows in one block in both bitmaps go as one span; blocks that overlap (a bitmap drawn
-    // onto itself) keep the row-by-row order.
-    if (!op.uses_position() && whole_rows(dst, x, count) && whole_rows(src, from_x, count) &&
-        !spans_overlap(d, s, count * rows)) {
-        op.span(d, d + count * rows, s, static_cast<int>(from_x), static_cast<int>(from_y));
-        return;
-    }
-    for (int r = 0; r < rows; ++r) {
-        op.span(d, d + count, s, static_cast<int>(from_x), static_cast<int>(from_y) + r);
-        d = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(d) + dst->pitch);
-        s = reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(s) + src->pitch);
-    }
+    // The operation blends the whole block in one call.
+    op.rect(pixel_at(dst, static_cast<int>(x), static_cast<int>(y)), dst->pitch,
+            pixel_at(src, static_cast<int>(from_x), static_cast<int>(from_y)), src->pitch,
+            static_cast<std::ptrdiff_t>(width), static_cast<int>(height), static_cast<int>(from_x),
+            static_cast<int>(from_y));
 }
 
 void blit_scaled(Surface565* dst, int dx, int dy, int dw, int dh, const Surface565* src, int sx, int sy, int sw, int sh,

@@ -122,6 +122,58 @@ protected:
         }
     }
 
+    // rect over blocks of rows at every width against the rule pixel by pixel, rows in order:
+    // rows that follow each other in memory (one run), rows apart, and blocks partly or wholly
+    // off the mask (its pixels beyond keep the destination). Where in_order, also a bitmap drawn
+    // onto itself, the source a pixel or a row before the destination.
+    static void expect_rects(const BlendOp565& op, const PixelRule& rule, const Surface565* mask = nullptr,
+                             bool in_order = true) {
+        struct Block {
+            int count, rows, dst_pitch, src_pitch, x, y;
+        };
+        const int w = mask == nullptr ? 40 : mask->width;
+        const int h = mask == nullptr ? 12 : mask->height;
+        const Block blocks[] = {
+            {w, h, w, w, 0, 0}, {w, h + 5, w, w, 0, -2}, {33, 5, 45, 37, 3, 4}, {w + 10, h + 8, w + 13, w + 11, -3, -4},
+            {7, 1, 7, 7, 2, 1}, {9, 3, 9, 9, w, 0},      {9, 3, 12, 10, 0, h},  {300, 2, 301, 300, -1, 0},
+        };
+        const auto weight = [&](int x, int y) { return mask == nullptr ? std::uint16_t{0} : mask->row(y)[x]; };
+        const auto covers = [&](int x, int y) { return mask == nullptr || (x >= 0 && x < w && y >= 0 && y < h); };
+        std::mt19937 random(11);
+        for (int bytes : widths()) {
+            limit_pixel_vectors(bytes);
+            for (const Block& b : blocks) {
+                const Pixels src = random_pixels(random, static_cast<std::size_t>(b.rows * b.src_pitch + 3));
+                Pixels dst = random_pixels(random, static_cast<std::size_t>(b.rows * b.dst_pitch + 5));
+                Pixels want = dst;
+                for (int r = 0; r < b.rows; ++r) {
+                    for (int k = 0; k < b.count; ++k) {
+                        std::uint16_t& d = want[static_cast<std::size_t>(r * b.dst_pitch + k + 1)];
+                        const std::uint16_t s = src[static_cast<std::size_t>(r * b.src_pitch + k + 3)];
+                        if (covers(b.x + k, b.y + r)) {
+                            d = rule(d, s, weight(b.x + k, b.y + r));
+                        }
+                    }
+                }
+                op.rect(dst.data() + 1, b.dst_pitch * 2, src.data() + 3, b.src_pitch * 2, b.count, b.rows, b.x, b.y);
+                ASSERT_EQ(dst, want) << bytes << "-byte vectors, " << b.count << " x " << b.rows << " pitches "
+                                     << b.dst_pitch << ", " << b.src_pitch << " at " << b.x << ", " << b.y;
+            }
+            for (const int back : in_order ? std::vector<int>{1, 41} : std::vector<int>{}) {
+                Pixels self = random_pixels(random, 41 * 6 + 1);
+                Pixels want = self;
+                for (int r = 0; r < 5; ++r) {
+                    for (int k = 0; k < 40; ++k) {
+                        const auto at = static_cast<std::size_t>(41 + r * 41 + k);
+                        want[at] = rule(want[at], want[at - static_cast<std::size_t>(back)], weight(k, r));
+                    }
+                }
+                op.rect(self.data() + 41, 82, self.data() + 41 - back, 82, 40, 5, 0, 0);
+                ASSERT_EQ(self, want) << bytes << "-byte vectors, drawn onto itself " << back << " pixels back";
+            }
+        }
+    }
+
     // Widened and tiled rows (the same loops through a gathered run) at every width.
     static void expect_rows(const BlendOp565& op, const PixelRule& rule, const Pixels& mask = {}) {
         std::mt19937 random(7);
@@ -179,6 +231,8 @@ TEST_F(PixelVectors, KeyedCopyAndTheOtherCopiesMatchTheirRules) {
     for (const auto& [op, rule] : cases) {
         expect_spans(*op, rule);
         expect_rows(*op, rule);
+        // A copy onto itself moves its rows as a whole, not pixel by pixel.
+        expect_rects(*op, rule, nullptr, dynamic_cast<const CopyOp*>(op.get()) == nullptr);
     }
 }
 
@@ -189,6 +243,7 @@ TEST_F(PixelVectors, EveryAlphaLevelMatchesItsRule) {
         SCOPED_TRACE(alpha);
         expect_spans(op, rule);
         expect_rows(op, rule);
+        expect_rects(op, rule);
     }
 }
 
@@ -204,6 +259,23 @@ TEST_F(PixelVectors, MaskMatchesItsRuleAtEveryWeight) {
     const MaskOp op(picture_from_surface(bitmap));
     expect_spans(op, masked, weights);
     expect_rows(op, masked, weights);
+}
+
+TEST_F(PixelVectors, MaskedBlocksMatchTheRuleWhereTheMaskCoversThem) {
+    // 40 x 12 (rows without a gap), 37 x 9 (rows padded) and 128 x 70 (one run long enough to be
+    // read ahead) of every weight with random upper bits.
+    std::mt19937 random(37);
+    for (const auto& [w, h] : {std::pair{40, 12}, std::pair{37, 9}, std::pair{128, 70}}) {
+        Surface565* bitmap = create_memory_surface(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                bitmap->row(y)[x] = static_cast<std::uint16_t>((random() & 0xFFE0) | (x * 7 + y * 3) % 32);
+            }
+        }
+        const MaskOp op(picture_from_surface(bitmap));
+        SCOPED_TRACE(w);
+        expect_rects(op, masked, bitmap, false);
+    }
 }
 
 // Fills change the same pixels at every width as one pixel at a time does.
