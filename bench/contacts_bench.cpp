@@ -20,21 +20,11 @@
 #include <vector>
 
 #include "bench/made_up_contacts.h"
-#include "framework/app/application.h"
-#include "framework/elements/standard_elements.h"
-#include "framework/graphics/render_surface.h"
-#include "framework/skin/properties.h"
-#include "framework/skin/screen_params.h"
-#include "launcher/form_main.h"
-#include "launcher/launcher_types.h"
+#include "bench/shell_objects.h"
 #include "platform/device.h"
-#include "services/shell_services.h"
 #include "tests/support/temp_device.h"
 
 namespace {
-
-constexpr int W = 480;
-constexpr int H = 640;
 
 // The rows the catalog is made of, as the contacts application reads them: every item and every
 // property, each table read through once.
@@ -103,48 +93,27 @@ void BM_contacts_rows(benchmark::State& state) {
 class Shell {
 public:
     Shell() {
-        set_standard_creators();
-        app_ = std::make_unique<Application>(u"Brisavel");
-        register_launcher_types();
-        services_ = std::make_unique<ShellServices>(0);
-        ok_ = properties_.load_skin(u"%app_path%/skins/bin/default.skin", query_screen_params()) &&
-              properties_.load(u"%app_path%/english.lng");
-        if (!ok_)
-            return;
-        form_ = std::make_unique<FormMain>(properties_);
-        app_->show_form(form_.get(), false, false);
-        for (int i = 0; i < 10; ++i)
-            frame();
+        if (shell_.ok())
+            for (int i = 0; i < 10; ++i)
+                frame();
     }
-    ~Shell() {
-        while (app_ && !app_->forms_empty())
-            app_->close_form(app_->form_stack().back().form, false);
-        form_.reset();
-        services_.reset();
-        unregister_launcher_types();
-    }
-    bool ok() const { return ok_; }
+    bool ok() const { return shell_.ok(); }
     void frame() {
-        app_->tick(1.0 / 60.0);
-        app_->render(screen_);
+        shell_.app().tick(1.0 / 60.0);
+        shell_.app().render(shell_.screen());
     }
     // The menu's "Contacts" command, then the first frame; false when no form opened.
     bool open_contacts() {
         std::u16string caption;
         std::vector<MenuItem> rows;
-        form_->on_menu_command(nullptr, u"Contacts", caption, rows);
-        app_->render(screen_);
-        return app_->form_stack().back().form != form_.get();
+        shell_.form().on_menu_command(nullptr, u"Contacts", caption, rows);
+        shell_.app().render(shell_.screen());
+        return shell_.app().form_stack().back().form != &shell_.form();
     }
-    void close_contacts() { app_->close_form(app_->form_stack().back().form, false); }
+    void close_contacts() { shell_.app().close_form(shell_.app().form_stack().back().form, false); }
 
 private:
-    std::unique_ptr<Application> app_;
-    std::unique_ptr<ShellServices> services_;
-    Properties properties_;
-    std::unique_ptr<FormMain> form_;
-    RenderSurface screen_{Point{W, H}};
-    bool ok_ = false;
+    ShellObjects shell_;
 };
 
 void BM_contacts_open(benchmark::State& state) {

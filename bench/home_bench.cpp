@@ -5,22 +5,14 @@
 // pair: BM_home_drag_frame / BM_copy_screen
 #include <benchmark/benchmark.h>
 
-#include "bench/copy_screen.h"
-
 #include <cstdlib>
 #include <memory>
 
-#include "framework/app/application.h"
-#include "framework/elements/standard_elements.h"
+#include "bench/copy_screen.h"
+#include "bench/shell_objects.h"
 #include "framework/graphics/pixel_ops.h"
-#include "framework/graphics/render_surface.h"
-#include "framework/skin/properties.h"
-#include "framework/skin/screen_params.h"
-#include "launcher/form_main.h"
 #include "launcher/icon_page.h"
-#include "launcher/launcher_types.h"
 #include "platform/display_kit.h"
-#include "services/shell_services.h"
 #include "tests/support/temp_device.h"
 
 namespace {
@@ -37,49 +29,30 @@ void make_all_dirty(Element& element) {
 // The shell's objects on a copy of the built device, with page 0 filled to its capacity.
 class Home {
 public:
-    Home() {
-        set_standard_creators();
-        app_ = std::make_unique<Application>(u"Brisavel");
-        register_launcher_types();
-        services_ = std::make_unique<ShellServices>(0);
-        ok_ = properties_.load_skin(u"%app_path%/skins/bin/default.skin", query_screen_params()) &&
-              properties_.load(u"%app_path%/english.lng");
-        if (!ok_)
-            return;
-        form_ = std::make_unique<FormMain>(properties_);
-        IconPage& page = *form_->page();
-        while (page.icon_count(0) < page.capacity())
-            page.insert_icon(0, page.icon_count(0), create_icon(u"clock", properties_, {}, true));
-        app_->show_form(form_.get(), false, false);
-        settle();
+    Home()
+        : shell_([](FormMain& form, Properties& properties) {
+              IconPage& page = *form.page();
+              while (page.icon_count(0) < page.capacity())
+                  page.insert_icon(0, page.icon_count(0), create_icon(u"clock", properties, {}, true));
+          }) {
+        if (shell_.ok())
+            settle();
     }
-    ~Home() {
-        if (form_)
-            app_->close_form(form_.get(), false);
-        form_.reset();
-        services_.reset();
-        unregister_launcher_types();
-    }
-    bool ok() const { return ok_; }
+    bool ok() const { return shell_.ok(); }
     void settle() {
         for (int i = 0; i < 120; ++i)
             frame(1.0 / 60.0);
     }
     void frame(double dt) {
-        form_->life_cycle(dt);
-        app_->render(screen_);
+        shell_.form().life_cycle(dt);
+        shell_.app().render(shell_.screen());
     }
-    FormMain& form() { return *form_; }
-    RenderSurface& screen() { return screen_; }
+    FormMain& form() { return shell_.form(); }
+    RenderSurface& screen() { return shell_.screen(); }
 
 private:
     TempDevice device_{TempDevice::Source::BuildDevice};
-    std::unique_ptr<Application> app_;
-    std::unique_ptr<ShellServices> services_;
-    Properties properties_;
-    std::unique_ptr<FormMain> form_;
-    RenderSurface screen_{Point{W, H}};
-    bool ok_ = false;
+    ShellObjects shell_;
 };
 
 // False, with the benchmark skipped, when the shell cannot be built.
