@@ -28,6 +28,13 @@ protected:
             out.push_back(entry.name);
         return out;
     }
+    // The list's names in lower case, so that an order can be told apart from case.
+    std::vector<std::u16string> lowered_names(const FormContactsList& form) const {
+        std::vector<std::u16string> out;
+        for (const std::u16string& name : names(form))
+            out.push_back(to_lower(name));
+        return out;
+    }
     static std::u16string caption(ButtonElement* button) {
         auto* text = dynamic_cast<TextElement*>(button->find_child(u"#text"));
         return text != nullptr ? text->text : u"(none)";
@@ -63,11 +70,9 @@ TEST_F(ContactsListTest, NamesSortByTheirWholeLowerCaseForm) {
     services_->build_contacts_catalog();
     FormContactsList form(properties_);
     form.open();
-    std::vector<std::u16string> lowered;
-    for (const std::u16string& name : names(form))
-        lowered.push_back(to_lower(name));
-    EXPECT_EQ(lowered, (std::vector<std::u16string>{u"ann", u"anna", u"anna", u"anna a", u"anna b", u"annabel", u"bob",
-                                                    u"eva", u"zo\u00EB", u"\u00E5sa", u"\u00E9mil", u"\u00E9mile"}));
+    EXPECT_EQ(lowered_names(form),
+              (std::vector<std::u16string>{u"ann", u"anna", u"anna", u"anna a", u"anna b", u"annabel", u"bob", u"eva",
+                                           u"zo\u00EB", u"\u00E5sa", u"\u00E9mil", u"\u00E9mile"}));
     EXPECT_EQ(form.ruler().letters, (std::vector<std::u16string>{u"A", u"B", u"E", u"Z", u"\u00C5", u"\u00C9"}));
 }
 
@@ -79,11 +84,8 @@ TEST_F(ContactsListTest, NamesAlikeInTheirFirstEightCharactersSortWhole) {
     services_->build_contacts_catalog();
     FormContactsList form(properties_);
     form.open();
-    std::vector<std::u16string> lowered;
-    for (const std::u16string& name : names(form))
-        lowered.push_back(to_lower(name));
-    EXPECT_EQ(lowered, (std::vector<std::u16string>{u"annabel", u"annabell", u"annabell", u"annabell a", u"annabell b",
-                                                    u"annabella"}));
+    EXPECT_EQ(lowered_names(form), (std::vector<std::u16string>{u"annabel", u"annabell", u"annabell", u"annabell a",
+                                                                u"annabell b", u"annabella"}));
 }
 
 TEST_F(ContactsListTest, RulerLetterGoesToTheHintOnlyAndScrollsToTheLetter) {
