@@ -6,7 +6,7 @@
 
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 inline void BM_copy_screen(benchmark::State& state) {
     constexpr int W = 480;

@@ -26,7 +26,7 @@
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
 #include "framework/graphics/text.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 namespace {
 

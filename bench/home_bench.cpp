@@ -12,7 +12,7 @@
 #include "bench/shell_objects.h"
 #include "framework/graphics/pixel_ops.h"
 #include "launcher/icon_page.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "tests/support/temp_device.h"
 
 namespace {

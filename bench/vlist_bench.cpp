@@ -15,7 +15,7 @@
 #include "framework/elements/vlist_element.h"
 #include "framework/graphics/picture.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 namespace {
 

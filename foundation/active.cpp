@@ -11,7 +11,7 @@
 #include "foundation/conversions.h"
 #include "foundation/locks.h"
 #include "foundation/log.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/shell_exec.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <mutex>
 

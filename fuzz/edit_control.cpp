@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "platform/device.h"
 #include "platform/device_screen.h"
-#include "platform/journal_hook.h"
-#include "platform/window.h"
+#include "platform/journal_hook/journal_hook.h"
+#include "platform/window/window.h"
 #include "wakeward/gesture_hook.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 Picture compose_contact_photo(const Picture& frame, const Picture& photo) {
     const Point size = frame.p3 - frame.p0;

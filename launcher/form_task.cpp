@@ -10,7 +10,7 @@
 #include "framework/skin/properties.h"
 #include "framework/skin/screen_params.h"
 #include "launcher/task_list_element.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/service_event.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "foundation/log.h"
 #include "framework/graphics/pixel_ops.h"
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
-#include "platform/icons.h"
-#include "platform/window.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
+#include "platform/icons/icons.h"
+#include "platform/window/window.h"
 
 IconElement::IconElement()
     : icon_width_(GetSystemMetrics(SM_CXICON)),

@@ -6,7 +6,7 @@
 #include "framework/skin/properties.h"
 #include "launcher/contact_photo.h"
 #include "launcher/icon_element.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/catalogs.h"
 #include "services/service_event.h"
 #include "services/shell_services.h"

@@ -6,7 +6,7 @@
 #include "framework/skin/skin_choice.h"
 #include "launcher/form_main.h"
 #include "launcher/secondary_form.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/service_event.h"
 #include "services/shell_services.h"
 

@@ -11,7 +11,7 @@
 #include "launcher/launcher_types.h"
 #include "launcher/view_controller.h"
 #include "platform/utf8.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/shell_services.h"
 
 namespace {

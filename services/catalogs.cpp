@@ -6,7 +6,7 @@
 #include "foundation/directory_walker.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "platform/icons.h"
+#include "platform/icons/icons.h"
 #include "services/control_panel.h"
 #include "services/shell_services.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "platform/phone/imaging.h"
 #include "platform/phone/poom.h"
 #include "services/shell_services.h"

@@ -6,9 +6,9 @@
 #include "platform/kernel.h"
 #include "platform/phone/mapi.h"
 #include "platform/phone/phone_api.h"
-#include "platform/shell.h"
+#include "platform/window/shell.h"
 #include "platform/shell_exec.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/shell_services.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "foundation/archive.h"
 #include "foundation/paths.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/service_listener.h"
 
 namespace {

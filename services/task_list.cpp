@@ -5,9 +5,9 @@
 
 #include "foundation/conversions.h"
 #include "foundation/log.h"
-#include "platform/icons.h"
+#include "platform/icons/icons.h"
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "wakeward/foreground_task_closer.h"
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 void ForegroundTaskCloser::close_foreground() {
     tasks_.refresh();

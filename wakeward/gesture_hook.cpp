@@ -6,11 +6,11 @@
 
 #include "foundation/log.h"
 #include "foundation/message_queue.h"
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
-#include "platform/journal_hook.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
+#include "platform/journal_hook/journal_hook.h"
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

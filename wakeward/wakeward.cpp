@@ -11,7 +11,7 @@
 #include "framework/app/application_core.h"
 #include "platform/kernel.h"
 #include "platform/power_manager.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "wakeward/foreground_task_closer.h"
 #include "wakeward/gesture_hook.h"
 #include "wakeward/read_queue.h"

@@ -12,7 +12,7 @@
 #include "platform/device.h"
 #include "platform/kernel.h"
 #include "platform/utf8.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

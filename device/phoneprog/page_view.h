@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/phoneprog/page_text.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 // Runs draw with a font of the pixel height and weight selected into the context.
 void with_font(HDC dc, LONG height, LONG weight, const std::function<void()>& draw);

@@ -21,11 +21,11 @@
 #include "platform/device.h"
 #include "platform/device_state.h"
 #include "platform/files.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/utf8.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

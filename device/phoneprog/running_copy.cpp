@@ -4,7 +4,7 @@
 
 #include "platform/case_map.h"
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

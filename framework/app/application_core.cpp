@@ -6,7 +6,7 @@
 #include "foundation/log.h"
 #include "framework/app/application.h"
 #include "platform/kernel.h"
-#include "platform/shell.h"
+#include "platform/window/shell.h"
 
 std::u16string window_class_for(const std::u16string& application_name) { return u"FacetorClass_" + application_name; }
 

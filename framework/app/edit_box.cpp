@@ -5,8 +5,8 @@
 
 #include "foundation/registry.h"
 #include "framework/app/game_base.h"
-#include "platform/gapi.h"
-#include "platform/gdi.h"
+#include "platform/window/gapi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

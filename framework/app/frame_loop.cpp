@@ -4,8 +4,8 @@
 #include "framework/app/application_listener.h"
 #include "framework/app/game_base.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/gapi.h"
-#include "platform/gdi.h"
+#include "platform/window/gapi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel.h"
 
 double frame_seconds(DWORD now, DWORD previous) {

@@ -8,7 +8,7 @@
 #include "foundation/registry.h"
 #include "framework/app/application.h"
 #include "framework/app/application_listener.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel.h"
 
 namespace {

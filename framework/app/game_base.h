@@ -11,9 +11,9 @@
 #include "framework/app/window_owner.h"
 #include "framework/skin/input_event.h"
 #include "framework/skin/screen_params.h"
-#include "platform/display_kit.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/window/shell.h"
+#include "platform/window/window.h"
 
 // Private message that delivers one handed-over command line.
 constexpr UINT WM_HANDOVER_COMMAND_LINE = WM_USER + 34;

@@ -10,7 +10,7 @@
 #include "framework/app/application.h"
 #include "framework/app/application_core.h"
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/byte_stream.h"
 #include "foundation/little_endian.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 // File rows are copied straight into the bitmap.
 static_assert(std::endian::native == std::endian::little);

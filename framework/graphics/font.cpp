@@ -6,7 +6,7 @@
 #include "foundation/conversions.h"
 #include "foundation/log.h"
 #include "foundation/stopwatch.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 FontDesc::FontDesc(std::u16string face_, std::int32_t size_, std::int32_t scale_)
     : size(size_), scale(scale_), face(std::move(face_)) {}

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 // The rules on 32- and 64-byte vectors are only ever inlined into the loops built for AVX2 and
 // AVX-512: no call passes such a vector across the ABI that the warning is about.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "framework/graphics/picture.h"
-#include "platform/rgb565.h"
+#include "platform/gdi/rgb565.h"
 
 class Surface565;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "framework/graphics/geometry.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 class BlendOp565;
 class FillOp565;

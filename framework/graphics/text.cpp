@@ -4,8 +4,8 @@
 
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "framework/graphics/pixel_ops.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "framework/skin/screen_params.h"
 
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 
 bool same_screen(const ScreenParams& a, const ScreenParams& b) {
     return a.screen_width == b.screen_width && a.screen_height == b.screen_height && a.orientation == b.orientation &&

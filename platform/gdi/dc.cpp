@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/gdi_objects.h"
 

@@ -1,7 +1,7 @@
 // What the device screen reports: its size, density and rotation.
 #include "platform/device_screen.h"
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
 
 int GetDeviceCaps(HDC, int index) {
     const DeviceScreen screen = device_screen();

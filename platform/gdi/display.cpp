@@ -1,6 +1,6 @@
 // The full-screen display: a back buffer in memory that present hands to the window.
 #include "platform/device_screen.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "platform/gdi/gdi_objects.h"
 
 Display* Display::Create(HWND window, DisplayParams* params) {

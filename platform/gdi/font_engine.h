@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_objects.h"
 
 class GdiFont {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/rgb565.h"
-#include "platform/window_present.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/rgb565.h"
+#include "platform/gdi/window_present.h"
 
 class GdiFont;
 

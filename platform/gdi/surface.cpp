@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/gdi_objects.h"
 

@@ -2,9 +2,9 @@
 // that the window manager registered.
 #include <atomic>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_objects.h"
-#include "platform/window_present.h"
+#include "platform/gdi/window_present.h"
 
 namespace {
 

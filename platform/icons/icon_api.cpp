@@ -9,12 +9,12 @@
 #include "platform/case_map.h"
 #include "platform/device.h"
 #include "platform/gdi/gdi_objects.h"
-#include "platform/icons.h"
+#include "platform/icons/icons.h"
 #include "platform/icons/icon_object.h"
 #include "platform/kernel.h"
 #include "platform/module_abi.h"
 #include "platform/shortcut_file.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

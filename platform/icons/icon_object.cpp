@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/icons.h"
+#include "platform/icons/icons.h"
 
 namespace {
 

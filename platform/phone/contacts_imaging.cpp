@@ -2,10 +2,10 @@
 // error handler that returns to the caller (libjpeg's own ends the process). Sizes are read from
 // the header and checked before any pixel memory is taken; pixels are decoded as 8-bit RGB,
 // scaled by averaging and drawn as 5-6-5.
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/phone/com_object.h"
 #include "platform/phone/imaging.h"
-#include "platform/rgb565.h"
+#include "platform/gdi/rgb565.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -21,7 +21,7 @@
 #include "platform/device.h"
 #include "platform/kernel.h"
 #include "platform/phone/tapi.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // EN_CHANGE, sent while the change is made. It draws itself with the graphics device in the
 // font given by WM_SETFONT and the colors its parent answers to WM_CTLCOLOREDIT: one line
 // scrolled sideways to the caret, or rows wrapped to its width and scrolled to the caret.
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window/edit_text.h"
 #include "platform/window/wm_state.h"
 

@@ -1,5 +1,5 @@
 // Game input: a keyboard grab on this process's active (or first shown) top-level window.
-#include "platform/gapi.h"
+#include "platform/window/gapi.h"
 
 #include "platform/window/backend.h"
 #include "platform/window/wm_state.h"

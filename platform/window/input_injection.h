@@ -1,7 +1,7 @@
 #pragma once
 // Synthetic input through the X server's test extension, for integration tests and tools that
 // drive the phone. Every call answers false when no display is used.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace input_injection {
 

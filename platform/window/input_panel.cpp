@@ -1,8 +1,8 @@
 #include "platform/window/input_panel.h"
 
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
-#include "platform/shell.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/shell.h"
 #include "platform/window/wm_state.h"
 
 #include <algorithm>

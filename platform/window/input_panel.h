@@ -2,7 +2,7 @@
 // The input panel (SIP) of this process: a soft keyboard across the bottom of the screen that
 // never takes the focus and types into the focused window, and the small corner button that
 // raises and lowers it while a window asks for it.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace wm {
 

@@ -1,9 +1,9 @@
 // The phone shell's calls on this device: no soft-key menu bar, a touch device ("PocketPC"),
 // the input panel down unless a window asked for it.
-#include "platform/shell.h"
+#include "platform/window/shell.h"
 
 #include "platform/device_state.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "platform/window/input_panel.h"
 #include "platform/window/wm_state.h"
 

@@ -1,7 +1,7 @@
 // Window classes and windows: creation and destruction, geometry, texts, window words, the
 // window queries that also answer for other processes' windows, capture, focus and activation.
 #include "platform/case_map.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window/backend.h"
 #include "platform/window/wm_state.h"
 

@@ -2,7 +2,7 @@
 // Shared state of the window manager: classes, windows, per-thread queues and timers, all
 // guarded by one lock. Window procedures are always called with the lock released.
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <deque>
 #include <functional>

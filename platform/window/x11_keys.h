@@ -1,6 +1,6 @@
 #pragma once
 // X key symbols to the phone's virtual keys and to typed characters.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace wm::x11 {
 

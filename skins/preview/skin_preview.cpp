@@ -23,7 +23,7 @@
 #include "framework/skin/element_factory.h"
 #include "framework/skin/form_element.h"
 #include "framework/skin/properties.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "platform/utf8.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "framework/app/application_listener.h"
 #include "framework/app/game_base.h"
 #include "framework/skin/form_element.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/support/temp_device.h"
 
 // A form that records its input and answers as told.

@@ -2,7 +2,7 @@
 
 #include "foundation/active.h"
 #include "framework/app/application_core.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/support/temp_device.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "app_fixture.h"
 #include "foundation/registry.h"
 #include "framework/graphics/pixel_ops.h"
-#include "platform/display_kit.h"
-#include "platform/gapi.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/window/gapi.h"
 #include "platform/kernel.h"
-#include "platform/window_present.h"
+#include "platform/gdi/window_present.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // settings change that lays the main window out above it, and the corner button.
 #include <gtest/gtest.h>
 
-#include "platform/shell.h"
+#include "platform/window/shell.h"
 #include "tests/app/app_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/registry.h"
 #include "framework/app/application.h"
 #include "mutex_probe.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/support/temp_device.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/registry.h"
 #include "framework/app/application.h"
 #include "framework/app/game_base.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/support/temp_device.h"
 
 namespace {

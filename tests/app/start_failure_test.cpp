@@ -3,7 +3,7 @@
 #include "framework/app/application.h"
 #include "framework/app/game_base.h"
 #include "mutex_probe.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/support/temp_device.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "app_fixture.h"
-#include "platform/window_present.h"
+#include "platform/gdi/window_present.h"
 
 namespace {
 

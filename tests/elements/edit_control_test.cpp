@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 #include "platform/window/edit_text.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "framework/skin/form_element.h"
 #include "framework/skin/properties.h"
 #include "framework/skin/skin_errors.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/window/shell.h"
+#include "platform/window/window.h"
 #include "tests/elements/gallery_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/elements/rich_text_element.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "tests/elements/gallery_fixture.h"
 
 namespace {

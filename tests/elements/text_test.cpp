@@ -7,7 +7,7 @@
 #include "framework/elements/color_element.h"
 #include "framework/elements/image_element.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "tests/support/temp_device.h"
 
 namespace {

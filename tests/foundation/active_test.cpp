@@ -10,7 +10,7 @@
 #include "foundation/conversions.h"
 #include "foundation/locks.h"
 #include "foundation/registry.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/foundation/device_fixture.h"
 
 namespace {

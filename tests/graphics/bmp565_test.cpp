@@ -8,7 +8,7 @@
 
 #include "foundation/archive.h"
 #include "framework/graphics/picture.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "tests/support/temp_device.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
 #include "framework/graphics/text.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

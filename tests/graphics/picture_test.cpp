@@ -6,7 +6,7 @@
 
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "tests/support/temp_device.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 namespace {
 

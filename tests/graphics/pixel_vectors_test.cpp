@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/graphics/pixel_ops.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "console_run.h"
 #include "framework/graphics/pixel_ops.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "services/contacts.h"
 #include "services/shell_services.h"
 #include "tests/support/temp_device.h"

@@ -9,7 +9,7 @@
 #include "launcher/launcher_types.h"
 #include "launcher/view_controller.h"
 #include "platform/device.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "services/shell_services.h"
 
 std::vector<std::uint16_t> headless_home(int width, int height) {

@@ -17,10 +17,10 @@
 
 #include "console_run.h"
 #include "platform/device_state.h"
-#include "platform/icons.h"
+#include "platform/icons/icons.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/task_list.h"
 #include "tests/support/temp_device.h"
 #include "x11_session.h"

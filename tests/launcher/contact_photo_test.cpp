@@ -3,7 +3,7 @@
 #include "launcher/contact_photo.h"
 #include "framework/elements/image_element.h"
 #include "framework/graphics/pixel_ops.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace {

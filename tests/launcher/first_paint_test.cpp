@@ -5,8 +5,8 @@
 #include "framework/elements/image_element.h"
 #include "launcher/icon_element.h"
 #include "launcher/launching_icons.h"
-#include "platform/icons.h"
-#include "platform/window.h"
+#include "platform/icons/icons.h"
+#include "platform/window/window.h"
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/skin/skin_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "framework/graphics/pixel_ops.h"
 #include "launcher/form_contact.h"
 #include "launcher/form_contacts_list.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "platform/phone/poom.h"
 #include "services/shell_services.h"
 #include "tests/launcher/forms_fixture.h"

@@ -1,8 +1,8 @@
 // The "icon" element: the system's icon size, repaint requests, and painting over the surface
 // within its clip without touching pixels the icon does not change.
 #include "launcher/icon_element.h"
-#include "platform/icons.h"
-#include "platform/window.h"
+#include "platform/icons/icons.h"
+#include "platform/window/window.h"
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/skin/skin_fixture.h"
 

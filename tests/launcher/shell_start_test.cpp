@@ -6,7 +6,7 @@
 #include "launcher/form_splash.h"
 #include "launcher/view_controller.h"
 #include "launcher/win_main.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/launcher/shell_fixture.h"
 
 namespace {

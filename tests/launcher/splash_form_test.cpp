@@ -7,7 +7,7 @@
 #include "framework/elements/vlist_element.h"
 #include "framework/skin/skin_errors.h"
 #include "launcher/form_splash.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/launcher/forms_fixture.h"
 #include "tests/launcher/shell_fixture.h"
 

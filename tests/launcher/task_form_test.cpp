@@ -13,7 +13,7 @@
 #include "launcher/task_list_element.h"
 #include "platform/device.h"
 #include "platform/device_screen.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/launcher/forms_fixture.h"
 
 namespace {

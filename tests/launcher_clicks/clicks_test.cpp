@@ -7,8 +7,8 @@
 #include "foundation/registry.h"
 #include "launcher/icon_element.h"
 #include "launcher/launching_icons.h"
-#include "platform/icons.h"
-#include "platform/window.h"
+#include "platform/icons/icons.h"
+#include "platform/window/window.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
-#include "platform/window_present.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
+#include "platform/gdi/window_present.h"
 #include "tests/support/temp_device.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

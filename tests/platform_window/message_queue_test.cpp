@@ -1,5 +1,5 @@
 // Message order, filters, WM_QUIT, timers, posting and sending across threads, translation.
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "platform/window/wm_state.h"
 #include "window_test_util.h"
 

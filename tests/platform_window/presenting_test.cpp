@@ -1,8 +1,8 @@
 // The graphics device below the window manager: window device contexts come from it, and what
 // it shows in a window reaches the window through the presenter the manager registered.
-#include "platform/display_kit.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/gdi/display_kit.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 #include "window_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Shell answers of this device, game input and message boxes without a display.
-#include "platform/shell.h"
-#include "platform/gapi.h"
-#include "platform/window.h"
+#include "platform/window/shell.h"
+#include "platform/window/gapi.h"
+#include "platform/window/window.h"
 #include "window_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Classes, creation and destruction, window words, texts, visibility, activation and capture.
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "window_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 // A window class that records every message its windows receive.
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <mutex>
 #include <string>

@@ -1,7 +1,7 @@
 // The "Edit" control on a real X server: drawn in the colors its parent answers to
 // WM_CTLCOLOREDIT, and a box of several rows scrolled so that the caret's row shows.
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 #include "x11_test_env.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Integration tests on a private X server: each test process starts its own Xvfb (input and
 // focus are global to a display, so tests running side by side must not share one), and peer
 // processes are this same program started with "--peer".
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <chrono>
 #include <string>

@@ -1,7 +1,7 @@
 // Windows on a real X server: what other processes see, input, WM_COPYDATA between processes,
 // WM_CLOSE, message boxes, presenting and game input.
-#include "platform/gapi.h"
-#include "platform/window.h"
+#include "platform/window/gapi.h"
+#include "platform/window/window.h"
 #include "platform/window/input_injection.h"
 #include "platform/window/x11_connection.h"
 #include "x11_test_env.h"

@@ -9,7 +9,7 @@
 #include "foundation/conversions.h"
 #include "foundation/directory_walker.h"
 #include "foundation/paths.h"
-#include "platform/icons.h"
+#include "platform/icons/icons.h"
 #include "platform/kernel.h"
 #include "tests/services/services_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/graphics/pixel_ops.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "platform/phone/imaging.h"
 #include "platform/phone/poom.h"
 #include "services/contacts.h"

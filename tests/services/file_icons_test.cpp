@@ -7,11 +7,11 @@
 
 #include "platform/device.h"
 #include "platform/device_screen.h"
-#include "platform/gdi.h"
-#include "platform/icons.h"
+#include "platform/gdi/gdi.h"
+#include "platform/icons/icons.h"
 #include "platform/kernel.h"
-#include "platform/rgb565.h"
-#include "platform/window.h"
+#include "platform/gdi/rgb565.h"
+#include "platform/window/window.h"
 #include "tests/support/temp_device.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/shell_services.h"
 #include "services/sound_library.h"
 #include "tests/support/temp_device.h"

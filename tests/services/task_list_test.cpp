@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/task_list.h"
 #include "tests/services/services_fixture.h"
 

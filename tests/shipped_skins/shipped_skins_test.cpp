@@ -16,7 +16,7 @@
 #include "framework/skin/language_table.h"
 #include "framework/skin/properties.h"
 #include "framework/skin/screen_params.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "platform/utf8.h"
 #include "tests/support/temp_device.h"
 

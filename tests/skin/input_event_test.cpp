@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/skin/screen_params.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/support/temp_device.h"
 
 namespace {

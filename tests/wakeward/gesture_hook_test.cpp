@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/device_screen.h"
-#include "platform/journal_hook.h"
+#include "platform/journal_hook/journal_hook.h"
 #include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/wakeward/fake_coredll/fake_coredll.h"
 #include "tests/wakeward/wakeward_fixture.h"
 

@@ -15,8 +15,8 @@
 
 #include "foundation/message_queue.h"
 #include "platform/device_screen.h"
-#include "platform/journal_hook.h"
-#include "platform/window.h"
+#include "platform/journal_hook/journal_hook.h"
+#include "platform/window/window.h"
 #include "tests/wakeward/wakeward_fixture.h"
 #include "wakeward/gesture_hook.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/device_screen.h"
 #include "platform/registry.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <png.h>
 
 #include "foundation/little_endian.h"
-#include "platform/rgb565.h"
+#include "platform/gdi/rgb565.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "foundation/archive.h"
 #include "framework/graphics/bmp565.h"
 #include "framework/skin/skin_file.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "png_art.h"
 #include "skin_binary.h"
 #include "skin_source.h"

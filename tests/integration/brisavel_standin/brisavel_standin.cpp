@@ -17,10 +17,10 @@
 #include "framework/app/application.h"
 #include "framework/app/application_core.h"
 #include "platform/device.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel.h"
 #include "platform/utf8.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

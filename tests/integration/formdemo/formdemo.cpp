@@ -45,9 +45,9 @@
 #include "framework/skin/form_element.h"
 #include "framework/skin/properties.h"
 #include "platform/device.h"
-#include "platform/display_kit.h"
+#include "platform/gdi/display_kit.h"
 #include "platform/utf8.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "tests/integration/demo_record.h"
 #include "tests/integration/formdemo/lists_demo.h"
 

@@ -20,7 +20,7 @@
 #include "framework/app/application_listener.h"
 #include "platform/kernel.h"
 #include "platform/utf8.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "services/service_event.h"
 #include "services/service_listener.h"
 #include "services/shell_services.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What the recording stand-in of the hook module keeps of each call of its next-hook entry.
-#include "platform/journal_hook.h"
+#include "platform/journal_hook/journal_hook.h"
 
 struct FakeHookCall {
     HHOOK hook;

@@ -4,7 +4,7 @@
 // other processes' top-level windows. Top-level windows are X11 windows when a display is
 // reachable; without one (or with ORVANE_HEADLESS=1) everything runs in-process.
 #include "platform/types.h"
-#include "platform/window_present.h"
+#include "platform/gdi/window_present.h"
 
 using HCURSOR = std::uint32_t;
 using UINT_PTR = std::uintptr_t;
@@ -297,7 +297,7 @@ BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE instance);
 // Resources: the arrow cursor exists; icons by number answer 0 unless the module carries one.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 // Icon resource N of a module is the PNG "<module file>.<N>.png" beside it, at the system's icon
-// size (platform/icons.h).
+// size (platform/icons/icons.h).
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyIcon(HICON icon);
 
