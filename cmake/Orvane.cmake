@@ -5,29 +5,66 @@
 # (default: the current folder), or only of those directly in it with FLAT. Only the libraries of
 # platform/ say HOST: every other layer compiles against the host-header guard, so that an
 # include of a host library's header fails there. Host libraries are linked PRIVATE by the one
-# platform library that uses them, so no host include path passes upwards either.
+# platform library that uses them, so no host include path passes upwards either. The layer's
+# own headers reach the compiler through its include root; those of the layers below, through
+# the roots of its DEPS.
 function(orv_layer name)
   cmake_parse_arguments(L "FLAT;HOST" "DIR" "DEPS" ${ARGN})
   if(NOT L_DIR)
     set(L_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  set(flat "")
   if(L_FLAT)
     file(GLOB srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+    set(flat FLAT)
   else()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
   endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_DEPS})
     if(NOT L_HOST)
       orv_guard_host_headers(${name})
     endif()
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${L_DEPS})
   endif()
+  orv_include_root(${name} ${L_DIR} ${flat})
+endfunction()
+
+# orv_include_root(TARGET DIR [FLAT]): the headers below DIR (FLAT: only those directly in it)
+# under their names from the project root ("framework/skin/skin_file.h"), in a folder of links of
+# the build tree that holds nothing else of the project. A layer compiles with its own root and,
+# through its links, the roots of the layers below it, never the project's top folder: an
+# include of a higher layer's header is not found. The root passes to the target's users
+# (PRIVATE for a module, which has none), so that they see the union they are allowed.
+function(orv_include_root target dir)
+  cmake_parse_arguments(R "FLAT" "" "" ${ARGN})
+  file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${dir})
+  set(root ${PROJECT_BINARY_DIR}/include_roots/${target})
+  # Made afresh at each configuration, so that a header moved away leaves no link behind.
+  file(REMOVE_RECURSE ${root})
+  if(R_FLAT)
+    # The folder's own files only: platform/ holds the folders of the libraries above the core.
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${dir} ${dir}/*.h)
+    file(MAKE_DIRECTORY ${root}/${name})
+    foreach(header ${headers})
+      file(CREATE_LINK ${dir}/${header} ${root}/${name}/${header} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${root}/${name} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${dir} ${root}/${name} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  set(scope PUBLIC)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  elseif(type STREQUAL "MODULE_LIBRARY")
+    set(scope PRIVATE)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
 endfunction()
 
 # orv_host_header_guard(BASE dir HEADERS names...): writes a stand-in for every host header
