@@ -159,12 +159,32 @@ macro(orv_include_parts)
   endforeach()
 endmacro()
 
-# orv_host_header_check(HEADERS names...): a test that compiles, as a layer above platform/ would
-# (linked to orv_platform, with the guard), one probe source per host header, and passes only
+# orv_include_probe(NAME AS target SOURCE text): an object library, built only by the layering
+# tests, that compiles the text with the include folders of the target's own sources (for a
+# layer: the host-header guard and the include roots it sees), none of the current folder's.
+function(orv_include_probe name)
+  cmake_parse_arguments(P "" "AS;SOURCE" "" ${ARGN})
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/include_probes/${name}.cpp)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${P_SOURCE}")
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${file})
+  set_property(TARGET ${name} PROPERTY INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:${P_AS},INCLUDE_DIRECTORIES>")
+endfunction()
+
+# orv_include_test(NAME PROBES probes... [SCAN folders...]): the test NAME, which builds the probes
+# ("probe=layer=header") with cmake/check_include_probes.cmake and scans the folders' includes.
+function(orv_include_test name)
+  cmake_parse_arguments(T "" "" "PROBES;SCAN" ${ARGN})
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            "-DPROBES=${T_PROBES}" "-DSCAN=${T_SCAN}" -P ${PROJECT_SOURCE_DIR}/cmake/check_include_probes.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS platform RESOURCE_LOCK build_tree TIMEOUT 300)
+endfunction()
+
+# orv_host_header_check(AS layer HEADERS names...): the test layers.host_headers_stay_in_platform,
+# which compiles, as the layer above platform/, one probe source per host header, and passes only
 # when each of them fails on that header while a probe of the platform's own headers compiles.
 function(orv_host_header_check)
-  cmake_parse_arguments(C "" "" "HEADERS" ${ARGN})
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/host_header_probes)
+  cmake_parse_arguments(C "" "AS" "HEADERS" ${ARGN})
   set(probes "")
   set(index 0)
   foreach(header "" ${C_HEADERS})
@@ -172,16 +192,47 @@ function(orv_host_header_check)
     if(header)
       string(APPEND source "#include <${header}>\n")
     endif()
-    file(CONFIGURE OUTPUT ${dir}/probe_${index}.cpp CONTENT "${source}")
-    add_library(orv_host_header_probe_${index} OBJECT EXCLUDE_FROM_ALL ${dir}/probe_${index}.cpp)
-    target_link_libraries(orv_host_header_probe_${index} PRIVATE orv_platform)
-    orv_guard_host_headers(orv_host_header_probe_${index})
-    list(APPEND probes "orv_host_header_probe_${index}=${header}")
+    orv_include_probe(orv_host_header_probe_${index} AS ${C_AS} SOURCE "${source}")
+    list(APPEND probes "orv_host_header_probe_${index}=${C_AS}=${header}")
     math(EXPR index "${index} + 1")
   endforeach()
-  add_test(NAME layers.host_headers_stay_in_platform
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} "-DPROBES=${probes}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/check_host_headers.cmake)
-  set_tests_properties(layers.host_headers_stay_in_platform PROPERTIES
-    LABELS platform RESOURCE_LOCK build_tree TIMEOUT 300)
+  orv_include_test(layers.host_headers_stay_in_platform PROBES ${probes})
+endfunction()
+
+# orv_layer_include_check(LAYERS entries... FOLDERS folders...): the test
+# layers.includes_point_downwards. Each entry, lowest layer first, is "target header [the targets
+# right below it...]". A probe of each layer that includes its own header and those of every
+# layer below it must compile; a probe of it for each other layer's header must fail. No quote
+# include in the layers' folders may be found beside the including file, past the roots.
+function(orv_layer_include_check)
+  cmake_parse_arguments(C "" "" "LAYERS;FOLDERS" ${ARGN})
+  set(layers "")
+  foreach(entry ${C_LAYERS})
+    separate_arguments(words UNIX_COMMAND "${entry}")
+    list(POP_FRONT words layer header)
+    set(header_${layer} ${header})
+    set(below_${layer} "")
+    foreach(lower ${words})
+      list(APPEND below_${layer} ${lower} ${below_${lower}})
+    endforeach()
+    list(REMOVE_DUPLICATES below_${layer})
+    list(APPEND layers ${layer})
+  endforeach()
+  set(probes "")
+  foreach(layer ${layers})
+    set(source "")
+    foreach(seen ${layer} ${below_${layer}})
+      string(APPEND source "#include \"${header_${seen}}\"\n")
+    endforeach()
+    orv_include_probe(orv_layer_probe_${layer} AS ${layer} SOURCE "${source}")
+    list(APPEND probes "orv_layer_probe_${layer}=${layer}=")
+    foreach(other ${layers})
+      if(other STREQUAL layer OR other IN_LIST below_${layer})
+        continue()
+      endif()
+      orv_include_probe(orv_layer_probe_${layer}_${other} AS ${layer} SOURCE "#include \"${header_${other}}\"\n")
+      list(APPEND probes "orv_layer_probe_${layer}_${other}=${layer}=${header_${other}}")
+    endforeach()
+  endforeach()
+  orv_include_test(layers.includes_point_downwards PROBES ${probes} SCAN ${C_FOLDERS})
 endfunction()
