@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 
 #include "foundation/conversions.h"
 #include "foundation/log.h"
@@ -11,6 +10,7 @@
 #include "framework/elements/vlist_element.h"
 #include "launcher/check_marks.h"
 #include "launcher/contact_item.h"
+#include "launcher/name_order.h"
 #include "services/service_event.h"
 #include "services/shell_services.h"
 
@@ -18,52 +18,6 @@ namespace {
 
 std::u16string first_letter(const std::u16string& name) {
     return name.empty() ? std::u16string() : to_upper(name.substr(0, 1));
-}
-
-// A name lowered, as it sorts, with its first eight code units packed for quick comparing: most
-// names differ in them, and only names alike that far are compared whole.
-struct SortKey {
-    std::uint64_t head[2];
-    std::u16string_view name;
-    std::uint32_t index;
-    bool operator<(const SortKey& other) const {
-        if (head[0] != other.head[0])
-            return head[0] < other.head[0];
-        return head[1] != other.head[1] ? head[1] < other.head[1] : name < other.name;
-    }
-};
-
-// Four code units from the index on, the first in the highest bits.
-std::uint64_t pack4(std::u16string_view name, std::size_t from) {
-    std::uint64_t packed = 0;
-    // Missing units count as 0, below every character: a name sorts before its longer kin.
-    for (std::size_t k = from; k < from + 4; ++k)
-        packed = (packed << 16) | (k < name.size() ? name[k] : 0);
-    return packed;
-}
-
-// The order of the names by their lower-case forms in code-unit order. Every name is lowered
-// once: all of them in one text, each followed by a zero so that no character pairs with the
-// next name's.
-std::vector<std::uint32_t> order_by_name(const std::vector<const std::u16string*>& names) {
-    std::u16string all;
-    for (const std::u16string* name : names)
-        (all += *name) += u'\0';
-    all = to_lower(all);
-    std::vector<SortKey> keys;
-    keys.reserve(names.size());
-    std::size_t at = 0;
-    for (std::uint32_t i = 0; i < names.size(); ++i) {
-        const std::u16string_view name(all.data() + at, names[i]->size());
-        keys.push_back({{pack4(name, 0), pack4(name, 4)}, name, i});
-        at += name.size() + 1;
-    }
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::uint32_t> order;
-    order.reserve(keys.size());
-    for (const SortKey& key : keys)
-        order.push_back(key.index);
-    return order;
 }
 
 // The ruler's letters: the upper case of each first character, in list order, without repeats

@@ -10,10 +10,24 @@ UChar32 lower_of(UChar32 c) { return u_tolower(c); }
 // Lower case first, so that a capital I with a dot folds as the plain one does.
 UChar32 folded_of(UChar32 c) { return u_foldCase(u_tolower(c), U_FOLD_CASE_DEFAULT); }
 
+// The ASCII letters a mapping changes: they only flip the case bit, so that Latin text, most of
+// what lists sort, needs no table look-up.
+struct AsciiCase {
+    char16_t first, last;
+};
+constexpr AsciiCase TO_UPPER{u'a', u'z'};
+constexpr AsciiCase TO_LOWER{u'A', u'Z'};
+
 // Maps every character of text in place; one that would need another number of code units
 // stays as it is (no simple mapping does that today).
-void map_text(char16_t* text, std::size_t length, UChar32 (*map)(UChar32)) {
+void map_text(char16_t* text, std::size_t length, UChar32 (*map)(UChar32), AsciiCase ascii) {
     for (std::size_t i = 0; i < length;) {
+        if (text[i] < 0x80) {
+            if (text[i] >= ascii.first && text[i] <= ascii.last)
+                text[i] ^= 0x20;
+            ++i;
+            continue;
+        }
         const std::size_t start = i;
         UChar32 c = 0;
         U16_NEXT(text, i, length, c);
@@ -34,13 +48,13 @@ char16_t map_char(char16_t c, UChar32 (*map)(UChar32)) {
 
 char16_t upper_char(char16_t c) { return map_char(c, upper_of); }
 char16_t lower_char(char16_t c) { return map_char(c, lower_of); }
-void upper_text(char16_t* text, std::size_t length) { map_text(text, length, upper_of); }
-void lower_text(char16_t* text, std::size_t length) { map_text(text, length, lower_of); }
+void upper_text(char16_t* text, std::size_t length) { map_text(text, length, upper_of, TO_UPPER); }
+void lower_text(char16_t* text, std::size_t length) { map_text(text, length, lower_of, TO_LOWER); }
 bool is_lower_letter(char16_t c) { return u_islower(c); }
 bool is_upper_letter(char16_t c) { return u_isupper(c); }
 bool is_letter(char16_t c) { return u_isalpha(c); }
 
 std::u16string fold_case(std::u16string text) {
-    map_text(text.data(), text.size(), folded_of);
+    map_text(text.data(), text.size(), folded_of, TO_LOWER);
     return text;
 }

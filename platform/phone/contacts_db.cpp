@@ -25,7 +25,8 @@ namespace {
 constexpr char SCHEMA[] =
     "CREATE TABLE IF NOT EXISTS items (oid INTEGER PRIMARY KEY AUTOINCREMENT, picture BLOB);"
     "CREATE TABLE IF NOT EXISTS properties (oid INTEGER NOT NULL, propid INTEGER NOT NULL, value TEXT NOT NULL,"
-    " PRIMARY KEY (oid, propid))";
+    " PRIMARY KEY (oid, propid));"
+    "CREATE INDEX IF NOT EXISTS items_oids ON items (oid)";
 
 std::string database_path() { return device_system_dir() + "/contacts.db"; }
 
@@ -153,6 +154,8 @@ public:
 
     std::size_t size() const { return items_.size(); }
     CEOID oid(std::size_t item) const { return items_[item].oid; }
+    // The code units of all the item's texts, each with its end.
+    std::size_t text_units(std::size_t item) const { return items_[item].text_units; }
     // Hands each property of the item to visit (property id, text).
     template <class Visit>
     void each_property(std::size_t item, const Visit& visit) const {
@@ -164,6 +167,7 @@ private:
     struct Item {
         CEOID oid;
         std::size_t begin = 0, end = 0;  // its properties
+        std::size_t text_units = 0;
     };
     struct Property {
         CEOID oid;
@@ -179,6 +183,10 @@ private:
             items_.push_back({oid});
             return;
         }
+        // Items come first: at the first property their number tells roughly how many come.
+        // Room that is not used is never touched, so a generous guess costs nothing.
+        if (properties_.empty())
+            properties_.reserve(items_.size() * PROPERTIES_GUESS);
         const std::u16string_view value =
             texts_.add_utf8(std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
         properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), value});
@@ -198,12 +206,13 @@ private:
             while (next < properties_.size() && properties_[next].oid < item.oid)
                 ++next;
             item.begin = next;
-            while (next < properties_.size() && properties_[next].oid == item.oid)
-                ++next;
+            for (; next < properties_.size() && properties_[next].oid == item.oid; ++next)
+                item.text_units += properties_[next].text.size() + 1;
             item.end = next;
         }
     }
 
+    static constexpr std::size_t PROPERTIES_GUESS = 16;  // for an item
     std::vector<Item> items_;
     std::vector<Property> properties_;
     TextArena texts_;
@@ -262,20 +271,22 @@ private:
 
 // The answer block of a property read: the records, then the strings they point into (one copy
 // of a text asked for twice). each_property (visit) hands the item's properties to visit
-// (property id, text), each id once.
+// (property id, text), each id once; text_units is the code units of all of them, ends
+// included: a buffer that holds that much is filled without measuring the texts asked first.
 template <class EachProperty>
-HRESULT answer_properties(CEOID oid, const EachProperty& each_property, const CEPROPID* ids, ULONG flags, WORD count,
-                          CEPROPVAL** buffer, ULONG* size, HANDLE heap, AskedIds& asked) {
+HRESULT answer_properties(CEOID oid, const EachProperty& each_property, std::size_t text_units, const CEPROPID* ids,
+                          ULONG flags, WORD count, CEPROPVAL** buffer, ULONG* size, HANDLE heap, AskedIds& asked) {
     if (!ids || !buffer || !size || count == 0)
         return E_INVALIDARG;
     asked.set(ids, count);
     // The object id is no stored property.
     const auto answered = [&asked](CEPROPID id) { return id != PIMPR_OID && asked.asked(id); };
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
-    each_property([&](CEPROPID id, std::u16string_view text) {
-        if (answered(id))
-            bytes += (text.size() + 1) * sizeof(char16_t);
-    });
+    if (!*buffer || *size < bytes + text_units * sizeof(char16_t))
+        each_property([&](CEPROPID id, std::u16string_view text) {
+            if (answered(id))
+                bytes += (text.size() + 1) * sizeof(char16_t);
+        });
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
     if (!*buffer || *size < bytes) {
@@ -319,8 +330,10 @@ HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, 
         for (const ContactProperty& property : record.properties)
             visit(property.first, property.second);
     };
+    std::size_t text_units = 0;
+    each_property([&](CEPROPID, std::u16string_view text) { text_units += text.size() + 1; });
     AskedIds asked;
-    return answer_properties(record.oid, each_property, ids, flags, count, buffer, size, heap, asked);
+    return answer_properties(record.oid, each_property, text_units, ids, flags, count, buffer, size, heap, asked);
 }
 
 // A picture's bytes as a stream.
@@ -411,7 +424,8 @@ public:
             return E_INVALIDARG;
         const std::size_t item = static_cast<std::size_t>(index) - 1;
         const auto each_property = [this, item](const auto& visit) { items_.each_property(item, visit); };
-        return answer_properties(items_.oid(item), each_property, ids, flags, count, buffer, size, heap, asked_);
+        return answer_properties(items_.oid(item), each_property, items_.text_units(item), ids, flags, count, buffer,
+                                 size, heap, asked_);
     }
 
 private:

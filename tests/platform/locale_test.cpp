@@ -221,6 +221,15 @@ TEST(Locale, CaseMappingCoversNonAsciiLetters) {
         EXPECT_EQ(CharLowerBuffW(text.data(), static_cast<DWORD>(text.size())), text.size());
         EXPECT_EQ(text, c.lower) << to_utf8(c.upper);
     }
+    // ASCII, mapped apart from the tables in texts, maps as each character does alone.
+    for (char16_t c = 0; c < 0x80; ++c) {
+        std::u16string one(3, c);
+        lower_text(one.data(), one.size());
+        EXPECT_EQ(one, std::u16string(3, lower_char(c))) << int{c};
+        upper_text(one.data(), one.size());
+        EXPECT_EQ(one, std::u16string(3, upper_char(lower_char(c)))) << int{c};
+        EXPECT_EQ(fold_case(std::u16string(1, c)), std::u16string(1, lower_char(c))) << int{c};
+    }
     std::u16string text = u"\u0444\u0430\u0439\u043b";
     EXPECT_EQ(CharUpperW(text.data()), text.data());
     EXPECT_EQ(text, u"\u0424\u0410\u0419\u041b");
