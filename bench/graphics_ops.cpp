@@ -182,7 +182,7 @@ void keyed_ours(benchmark::State& state) { blend(state, KeyedCopyOp()); }
 void alpha_ours(benchmark::State& state) { blend(state, AlphaOp(static_cast<int>(state.range(0)))); }
 
 void mask_ours(benchmark::State& state) {
-    Picture mask = picture_from_surface(pattern(W, H).release());
+    Picture mask = picture_from_surface(pattern(W, H));
     blend(state, MaskOp(mask));
 }
 
@@ -191,8 +191,8 @@ void mask_ours(benchmark::State& state) {
 // Arguments: the scale shift and the width of the middle stretch.
 void nine_patch_ours(benchmark::State& state) {
     const int stretch = static_cast<int>(state.range(1));
-    const Picture frame(SharedBitmap(new BitmapPicture(pattern(32 + stretch, 32 + stretch).release())), {0, 0},
-                        {16, 16}, {16 + stretch, 16 + stretch}, {32 + stretch, 32 + stretch}, false,
+    const Picture frame(SharedBitmap(pattern(32 + stretch, 32 + stretch)), {0, 0}, {16, 16},
+                        {16 + stretch, 16 + stretch}, {32 + stretch, 32 + stretch}, false,
                         static_cast<int>(state.range(0)));
     RenderSurface target({W, H});
     const KeyedCopyOp op;

@@ -22,7 +22,7 @@ constexpr int H = 640;
 
 void make_all_dirty(Element& element) {
     element.dirty = true;
-    for (Element* child : element.children)
+    for (const std::unique_ptr<Element>& child : element.children)
         make_all_dirty(*child);
 }
 

@@ -26,27 +26,27 @@ constexpr int ITEMS = 10000;
 
 // A 12 x 12 frame: a light border of 2 pixels round a darker middle.
 Picture frame_picture() {
-    Surface565* bitmap = create_memory_surface(12, 12);
+    std::unique_ptr<Surface565> bitmap(create_memory_surface(12, 12));
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x) {
             const bool border = x < 2 || y < 2 || x >= 10 || y >= 10;
             bitmap->row(y)[x] = border ? 0xFFFF : 0x39E7;
         }
-    return Picture(SharedBitmap(new BitmapPicture(bitmap)), {0, 0}, {2, 2}, {10, 10}, {12, 12}, false, 0);
+    return Picture(SharedBitmap(std::move(bitmap)), {0, 0}, {2, 2}, {10, 10}, {12, 12}, false, 0);
 }
 
 class BenchRow : public ListItemElement {
 public:
     BenchRow(const Picture& frame, const FontHandle& font) {
         design_size = {0, ROW_HEIGHT};
-        auto* image = new ImageElement();
+        auto image = std::make_unique<ImageElement>();
         image->src = frame;
-        insert_child(image, 0, nullptr, SkinNode{}, u"image");
-        auto* label = new TextElement();
+        insert_child(std::move(image), 0, nullptr, SkinNode{}, u"image");
+        auto label = std::make_unique<TextElement>();
         label->set_font(font);
         label->color = {255, 255, 255, 255};
-        insert_child(label, 1, nullptr, SkinNode{}, u"text");
-        label_ = label;
+        label_ = label.get();
+        insert_child(std::move(label), 1, nullptr, SkinNode{}, u"text");
     }
     void refresh(VListElement*, bool) override {
         const std::string n = std::to_string(index);
@@ -59,7 +59,9 @@ private:
 
 class BenchProvider : public ListItemProvider {
 public:
-    ListItemElement* create_item(VListElement*, std::int32_t) override { return new BenchRow(frame_, font_); }
+    std::unique_ptr<ListItemElement> create_item(VListElement*, std::int32_t) override {
+        return std::make_unique<BenchRow>(frame_, font_);
+    }
     void on_select(VListElement*, std::int32_t) override {}
 
 private:

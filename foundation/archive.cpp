@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "foundation/conversions.h"
 #include "foundation/file_stream.h"
@@ -13,19 +14,13 @@
 #include "platform/kernel.h"
 
 struct ByteBuffer::Block {
-    LONG references;
     std::unique_ptr<BYTE[]> bytes;
     int capacity;
 };
 
-ByteBuffer::Block* ByteBuffer::make_block(int capacity) {
+std::shared_ptr<ByteBuffer::Block> ByteBuffer::make_block(int capacity) {
     capacity = std::max(capacity, 0);
-    return new Block{1, std::make_unique<BYTE[]>(static_cast<std::size_t>(capacity)), capacity};
-}
-
-void ByteBuffer::release(Block* block) {
-    if (atomic_decrement(block->references) == 0)
-        delete block;
+    return std::make_shared<Block>(Block{std::make_unique<BYTE[]>(static_cast<std::size_t>(capacity)), capacity});
 }
 
 ByteBuffer::ByteBuffer() : block_(make_block(0)), size_(0) {}
@@ -37,29 +32,12 @@ ByteBuffer::ByteBuffer(const void* bytes, int size) : ByteBuffer(size) {
         std::memcpy(block_->bytes.get(), bytes, static_cast<std::size_t>(size_));
 }
 
-ByteBuffer::ByteBuffer(const ByteBuffer& other) : block_(other.block_), size_(other.size_) {
-    atomic_increment(block_->references);
-}
-
-ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
-    // Take the other's block first, so that assigning a buffer to itself keeps it alive.
-    Block* old = block_;
-    atomic_increment(other.block_->references);
-    block_ = other.block_;
-    size_ = other.size_;
-    release(old);
-    return *this;
-}
-
-ByteBuffer::~ByteBuffer() { release(block_); }
-
 BYTE* ByteBuffer::data() {
-    if (block_->references > 1) {
-        Block* own = make_block(size_);
+    if (block_.use_count() > 1) {
+        std::shared_ptr<Block> own = make_block(size_);
         if (size_ > 0)
             std::memcpy(own->bytes.get(), block_->bytes.get(), static_cast<std::size_t>(size_));
-        release(block_);
-        block_ = own;
+        block_ = std::move(own);
     }
     return block_->bytes.get();
 }

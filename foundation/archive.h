@@ -5,6 +5,7 @@
 // reading and replacing.
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,6 @@ public:
     ByteBuffer();
     explicit ByteBuffer(int size);            // contents undefined
     ByteBuffer(const void* bytes, int size);  // a copy of the bytes
-    ByteBuffer(const ByteBuffer& other);
-    ByteBuffer& operator=(const ByteBuffer& other);
-    ~ByteBuffer();
 
     // Writable bytes; a shared block is first copied into one of this handle's own.
     BYTE* data();
@@ -29,10 +27,9 @@ public:
 
 private:
     struct Block;
-    static Block* make_block(int capacity);
-    static void release(Block* block);
+    static std::shared_ptr<Block> make_block(int capacity);
 
-    Block* block_;
+    std::shared_ptr<Block> block_;
     int size_;
 };
 

@@ -42,8 +42,8 @@ void read_tick_count(DWORD& out);
 
 void co_uninitialize();
 
+// Frees a temporary array and leaves the holder empty.
 template <class T>
-void delete_buffer(T*& buffer) {
-    delete[] buffer;
-    buffer = nullptr;
+void delete_buffer(std::unique_ptr<T[]>& buffer) {
+    buffer.reset();
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -106,13 +107,15 @@ private:
 class FuzzRows : public ListItemProvider {
 public:
     FuzzRows(const Properties& properties, std::u16string_view name) : properties_(properties), name_(name) {}
-    ListItemElement* create_item(VListElement*, std::int32_t index) override {
-        return index % 7 == 3 ? nullptr : new FuzzRow(properties_, name_);
+    std::unique_ptr<ListItemElement> create_item(VListElement*, std::int32_t index) override {
+        if (index % 7 == 3)
+            return nullptr;
+        return std::make_unique<FuzzRow>(properties_, name_);
     }
     void on_select(VListElement*, std::int32_t) override {}
     void attach(Element& root) {
-        for (Element* child : root.children) {
-            if (auto* list = dynamic_cast<VListElement*>(child)) {
+        for (const std::unique_ptr<Element>& child : root.children) {
+            if (auto* list = dynamic_cast<VListElement*>(child.get())) {
                 list->set_provider(this);
                 list->set_count(40);
             }

@@ -55,10 +55,10 @@ void FormContact::show_contact(const Contact& contact, Point point) {
     open();
 }
 
-ListItemElement* FormContact::create_item(VListElement*, std::int32_t index) {
+std::unique_ptr<ListItemElement> FormContact::create_item(VListElement*, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= row_order_.size())
         return nullptr;
     if (row_order_[static_cast<std::size_t>(index)] == HEAD_ROW)
-        return new ContactHead(*this);
-    return new ContactFieldElement(*this);
+        return std::make_unique<ContactHead>(*this);
+    return std::make_unique<ContactFieldElement>(*this);
 }

@@ -25,7 +25,7 @@ public:
     void close_after_action() { close(); }
 
     void on_select(VListElement*, std::int32_t) override {}
-    ListItemElement* create_item(VListElement* list, std::int32_t index) override;
+    std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) override;
 
     const Contact& contact() const { return contact_; }
     // Per row: HEAD_ROW or an index into the contact's fields.

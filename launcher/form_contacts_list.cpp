@@ -88,13 +88,14 @@ void FormContactsList::fill() {
     ruler_.set_letters(letters_of(entries_));
 }
 
-ListItemElement* FormContactsList::create_item(VListElement*, std::int32_t index) {
+std::unique_ptr<ListItemElement> FormContactsList::create_item(VListElement*, std::int32_t index) {
     ShellServices* services = ShellServices::instance();
     if (services == nullptr || index < 0 || static_cast<std::size_t>(index) >= entries_.size())
         return nullptr;
     // An id the catalog lost since the fill shows as an empty contact.
     const auto found = services->contacts().find(entries_[static_cast<std::size_t>(index)].id);
-    return new ContactItem(*properties, found != services->contacts().end() ? found->second : AppletInfo{}, checks_);
+    return std::make_unique<ContactItem>(*properties,
+                                         found != services->contacts().end() ? found->second : AppletInfo{}, checks_);
 }
 
 void FormContactsList::on_select(VListElement*, std::int32_t index) {

@@ -29,7 +29,7 @@ public:
     void on_click(ButtonElement* button, const ButtonEvent& event) override;
     void on_event(const ServiceEvent& event) override;
     void on_select(VListElement* list, std::int32_t index) override;
-    ListItemElement* create_item(VListElement* list, std::int32_t index) override;
+    std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) override;
     void on_signal(void* sender, void* report) override;
 
     const std::vector<Entry>& entries() const { return entries_; }

@@ -66,13 +66,13 @@ void FormList::rebuild() {
     list_->set_count(static_cast<std::int32_t>(entries_.size()));
 }
 
-ListItemElement* FormList::create_item(VListElement*, std::int32_t index) {
+std::unique_ptr<ListItemElement> FormList::create_item(VListElement*, std::int32_t index) {
     if (catalog_ == nullptr || index < 0 || static_cast<std::size_t>(index) >= entries_.size())
         return nullptr;
     const auto found = catalog_->find(entries_[static_cast<std::size_t>(index)].first);
     if (found == catalog_->end())
         return nullptr;
-    return new AppletItem(*properties, found->second, checks_);
+    return std::make_unique<AppletItem>(*properties, found->second, checks_);
 }
 
 void FormList::on_select(VListElement*, std::int32_t index) {

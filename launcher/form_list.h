@@ -29,7 +29,7 @@ public:
     void on_click(ButtonElement* button, const ButtonEvent& event) override;
     void on_event(const ServiceEvent& event) override;
     void on_select(VListElement* list, std::int32_t index) override;
-    ListItemElement* create_item(VListElement* list, std::int32_t index) override;
+    std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) override;
 
     const std::vector<std::pair<std::u16string, std::u16string>>& entries() const { return entries_; }
     const std::vector<bool>& checks() const { return checks_; }

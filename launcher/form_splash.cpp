@@ -71,11 +71,11 @@ void FormSplash::show(bool on) {
     open();
 }
 
-ListItemElement* FormSplash::create_item(VListElement*, std::int32_t index) {
+std::unique_ptr<ListItemElement> FormSplash::create_item(VListElement*, std::int32_t index) {
     switch (index) {
-    case 0: return new GestureRun(*properties);
-    case 1: return new GestureTip(*properties);
-    case 2: return new GestureMenu(*properties);
+    case 0: return std::make_unique<GestureRun>(*properties);
+    case 1: return std::make_unique<GestureTip>(*properties);
+    case 2: return std::make_unique<GestureMenu>(*properties);
     default: return nullptr;
     }
 }

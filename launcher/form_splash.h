@@ -34,7 +34,7 @@ public:
     void show(bool on);
 
     void on_select(VListElement*, std::int32_t) override {}
-    ListItemElement* create_item(VListElement* list, std::int32_t index) override;
+    std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) override;
 
     VListElement* list() const { return list_; }
 

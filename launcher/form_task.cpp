@@ -103,8 +103,8 @@ void FormTask::on_event(const ServiceEvent& event) {
     }
 }
 
-ListItemElement* FormTask::create_item(VListElement*, std::int32_t) {
-    return new TaskListElement(*properties, slots_per_page_, *this);
+std::unique_ptr<ListItemElement> FormTask::create_item(VListElement*, std::int32_t) {
+    return std::make_unique<TaskListElement>(*properties, slots_per_page_, *this);
 }
 
 void FormTask::close_after_switch() {

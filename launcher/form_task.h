@@ -33,7 +33,7 @@ public:
     void life_cycle(double seconds) override;
     void on_event(const ServiceEvent& event) override;
     void on_select(VListElement*, std::int32_t) override {}
-    ListItemElement* create_item(VListElement* list, std::int32_t index) override;
+    std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) override;
 
     // Closes the form after a program was brought to the front.
     void close_after_switch();

@@ -1,6 +1,7 @@
 #include "services/contacts.h"
 
 #include <limits>
+#include <memory>
 
 #include "framework/graphics/pixel_ops.h"
 #include "framework/graphics/render_surface.h"
@@ -151,24 +152,20 @@ bool truncate_to_int(double value, std::int32_t& out) {
 }
 
 // The image's thumbnail of the placement's size drawn into a box of bw x bh; null on failure.
-Surface565* draw_photo(IImage& image, const PhotoPlacement& place, std::int32_t bw, std::int32_t bh) {
+std::unique_ptr<Surface565> draw_photo(IImage& image, const PhotoPlacement& place, std::int32_t bw, std::int32_t bh) {
     Held<IImage> thumbnail;
     if (FAILED(image.GetThumbnail(static_cast<UINT>(place.width), static_cast<UINT>(place.height), thumbnail.out())))
         return nullptr;
-    Surface565* dib = create_gdi_surface(place.width, place.height);
-    Surface565* box = dib ? create_memory_surface(bw, bh) : nullptr;
+    const std::unique_ptr<Surface565> dib(create_gdi_surface(place.width, place.height));
+    std::unique_ptr<Surface565> box(dib ? create_memory_surface(bw, bh) : nullptr);
     const RECT whole{0, 0, place.width, place.height};
-    if (!box || FAILED(thumbnail->Draw(dib->dc(), &whole, nullptr))) {
-        delete box;
-        delete dib;
+    if (!box || FAILED(thumbnail->Draw(dib->dc(), &whole, nullptr)))
         return nullptr;
-    }
-    RenderSurface target = RenderSurface::wrap(box);
+    RenderSurface target = RenderSurface::wrap(box.get());
     const bool covers = place.x <= 0 && place.y <= 0 && place.x + place.width >= bw && place.y + place.height >= bh;
     if (!covers)
         target.fill({0, 0}, {bw, bh}, SolidFillOp(KEY_565));
-    RenderSurface::wrap(dib).draw_to(target, {place.x, place.y}, CopyOp());
-    delete dib;
+    RenderSurface::wrap(dib.get()).draw_to(target, {place.x, place.y}, CopyOp());
     return box;
 }
 
@@ -246,8 +243,7 @@ Picture photo_from_image(IImage& image, std::int32_t width, std::int32_t height)
     if (FAILED(image.GetImageInfo(&info)) ||
         !fit_photo(static_cast<std::int32_t>(info.Width), static_cast<std::int32_t>(info.Height), width, height, place))
         return Picture();
-    Surface565* box = draw_photo(image, place, width, height);
-    return box ? picture_from_surface(box) : Picture();
+    return picture_from_surface(draw_photo(image, place, width, height));
 }
 
 PoomSession::PoomSession(HANDLE heap) : heap_(heap) {

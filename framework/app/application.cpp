@@ -80,7 +80,7 @@ std::unique_ptr<Transition> transition_for(FormElement* form, bool animate) {
     Transition* own = form->visibility_animation();
     if (!animate || !own)
         return nullptr;
-    return std::unique_ptr<Transition>(own->clone());
+    return own->clone();
 }
 
 void empty_surface(RenderSurface& surface) { surface.recreate({0, 0}); }

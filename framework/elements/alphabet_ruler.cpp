@@ -20,13 +20,13 @@ void push_unique_last(std::vector<std::u16string>& letters, const std::u16string
 AlphabetRuler::AlphabetRuler(SignalListener* owner_listener, std::u16string cell_node_name)
     : cell_node(std::move(cell_node_name)), owner(owner_listener) {}
 
-TextElement* AlphabetRuler::make_cell() const {
+std::unique_ptr<TextElement> AlphabetRuler::make_cell() const {
     const std::optional<SkinNode> node = properties->find_named_node(cell_node);
     if (!node)
         return nullptr;
     auto cell = std::make_unique<TextElement>();
     cell->load(*properties, *node);
-    return cell.release();
+    return cell;
 }
 
 void AlphabetRuler::bind(Element& root, const Properties& new_properties) {
@@ -38,7 +38,7 @@ void AlphabetRuler::bind(Element& root, const Properties& new_properties) {
     bind_button(strip_button2, root, u"ruler_button2", this);
     bind_required(table, root, u"ruler_table", nullptr);
     cell_height = 0;
-    const std::unique_ptr<TextElement> probe(make_cell());
+    const std::unique_ptr<TextElement> probe = make_cell();
     if (probe == nullptr) {
         log() << "AlphabetRuler::bind no cell node " << cell_node << "\n";
         return;
@@ -66,19 +66,20 @@ void AlphabetRuler::rebuild() {
     const std::size_t n = letters.size();
     const std::size_t shown = cell_height < 1 ? 0 : std::min<std::size_t>(n, available / cell_height);
     while (cells.size() > shown) {
-        delete cells.back();  // leaves the table
+        table->detach_child(cells.back()).reset();  // leaves the table and is destroyed
         cells.pop_back();
     }
     cells.resize(shown, nullptr);
     for (std::size_t i = 0; i < shown; ++i) {
         if (cells[i] == nullptr) {
-            cells[i] = make_cell();
-            if (cells[i] == nullptr) {
+            std::unique_ptr<TextElement> cell = make_cell();
+            if (cell == nullptr) {
                 cells.resize(i);
                 break;
             }
+            cells[i] = cell.get();
             const std::size_t at = table->children.size();
-            table->insert_child(cells[i], at, nullptr, SkinNode{}, u"text");
+            table->insert_child(std::move(cell), at, nullptr, SkinNode{}, u"text");
             table->ratios[at] = 1;
         }
         cells[i]->set_text(letters[(i * n) / shown]);

@@ -3,6 +3,7 @@
 // shown letter (an even sample of them when the strip is short) and reports the letter under
 // the stylus on the strip's button to its owner.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
 private:
     void rebuild();
     // A new cell loaded from the cell node; null when the skin lacks it.
-    TextElement* make_cell() const;
+    std::unique_ptr<TextElement> make_cell() const;
     // The index of the letter under y (form coordinates), or -1.
     std::int32_t letter_at(std::int32_t y) const;
     void report(std::int32_t y, bool held, bool cancelled);

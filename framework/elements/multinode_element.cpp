@@ -41,8 +41,8 @@ MultiNodeElement::MultiNodeElement() = default;
 
 MultiNodeElement::~MultiNodeElement() = default;
 
-void MultiNodeElement::insert_child(Element* child, std::size_t index, const Properties* properties, SkinNode node,
-                                    std::u16string_view type) {
+void MultiNodeElement::insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties* properties,
+                                    SkinNode node, std::u16string_view type) {
     if (!frames.empty())
         child->set_visible(false);
     const std::size_t at = std::min(index, frames.size());
@@ -50,22 +50,23 @@ void MultiNodeElement::insert_child(Element* child, std::size_t index, const Pro
     if (properties != nullptr)
         info.delay = parse_delay(properties->string_attribute(node, u"delay", u"")).value_or(-1.0);
     if (type == u"button")
-        if (auto* button = dynamic_cast<ButtonElement*>(child)) {
+        if (auto* button = dynamic_cast<ButtonElement*>(child.get())) {
             info.button = button;
             button->button_listener = &frame_button_listener;
             button->listener = &frame_button_listener;
         }
     frames.insert(frames.begin() + static_cast<std::ptrdiff_t>(at), info);
-    Element::insert_child(child, index, properties, node, type);
+    Element::insert_child(std::move(child), index, properties, node, type);
 }
 
-void MultiNodeElement::remove_child(Element* child, std::size_t index) {
+std::unique_ptr<Element> MultiNodeElement::remove_child(Element* child, std::size_t index) {
     if (index < frames.size())
         frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(index));
     current = frames.empty() ? 0 : current % static_cast<std::int32_t>(frames.size());
-    Element::remove_child(child, index);
+    std::unique_ptr<Element> removed = Element::remove_child(child, index);
     // Shown by position among the children that stay, so that current names the shown one.
     show_current();
+    return removed;
 }
 
 void MultiNodeElement::show_current() {

@@ -2,6 +2,7 @@
 // The element of skin type "multinode": shows one of its children (its frames) at a time, can
 // step through them by itself ("movie"), and is clickable through the frames that are buttons.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,8 @@ public:
     MultiNodeElement();
     ~MultiNodeElement() override;
 
-    void remove_child(Element* child, std::size_t index) override;
-    void insert_child(Element* child, std::size_t index, const Properties* properties, SkinNode node,
+    [[nodiscard]] std::unique_ptr<Element> remove_child(Element* child, std::size_t index) override;
+    void insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties* properties, SkinNode node,
                       std::u16string_view type) override;
     void load(const Properties& properties, SkinNode node) override;
     // A movie takes at most one step a frame, and only while it is shown.

@@ -116,7 +116,9 @@ void PopupMenu::on_select(VListElement*, std::int32_t index) {
         open(item.id, item.text, false);
 }
 
-ListItemElement* PopupMenu::create_item(VListElement*, std::int32_t) { return new MenuItemElement(this); }
+std::unique_ptr<ListItemElement> PopupMenu::create_item(VListElement*, std::int32_t) {
+    return std::make_unique<MenuItemElement>(this);
+}
 
 void PopupMenu::on_click(ButtonElement*, const ButtonEvent&) { cancel(); }
 

@@ -41,7 +41,7 @@ public:
     // Backspace cancels; every other key goes to the form's children.
     bool key_event(const KeyEvent& event) override;
     void on_select(VListElement* list, std::int32_t index) override;
-    ListItemElement* create_item(VListElement* list, std::int32_t index) override;
+    std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) override;
     // The cancel button.
     void on_click(ButtonElement* button, const ButtonEvent& event) override;
 

@@ -25,9 +25,9 @@ void ProgressElement::layout_vertical() { layout_axis(VERTICAL_AXIS); }
 void ProgressElement::layout_axis(const ElementAxis& axis) {
     const std::int32_t own = axis.extent_of(*this);
     const std::int32_t start = axis.position_of(*this);
-    for (Element* child : children) {
+    for (const std::unique_ptr<Element>& child : children) {
         std::int32_t size = axis.measure_of(*child).preferred;
-        if (child == line) {
+        if (child.get() == line) {
             const std::int32_t borders = is_no_size(axis.anchor_of(*child)) ? 0 : axis.borders(*child);
             const double d = std::trunc((static_cast<double>(own) - borders) * fraction);
             size = d > 0.0 ? static_cast<std::int32_t>(d) : 0;

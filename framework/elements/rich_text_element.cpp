@@ -1,6 +1,7 @@
 #include "framework/elements/rich_text_element.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/graphics/text.h"
 #include "framework/skin/properties.h"
@@ -50,12 +51,12 @@ RichTextElement::RichTextElement() : font(font_attribute_default()) {}
 
 RichTextElement::~RichTextElement() = default;
 
-void RichTextElement::insert_child(Element* child, std::size_t index, const Properties* properties, SkinNode node,
-                                   std::u16string_view type) {
+void RichTextElement::insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties* properties,
+                                   SkinNode node, std::u16string_view type) {
     TextRun run;
-    run.pieces.push_back(child);
+    run.pieces.push_back(child.get());
     runs.push_back(std::move(run));
-    Element::insert_child(child, index, properties, node, type);
+    Element::insert_child(std::move(child), index, properties, node, type);
 }
 
 void RichTextElement::on_child_visibility_changed() { invalidate_layout(); }
@@ -101,15 +102,19 @@ void RichTextElement::add_text_run(const std::u16string& new_text, const FontHan
     invalidate_layout();
 }
 
+void RichTextElement::drop_last_piece(TextRun& run) {
+    // The piece leaves the children and is destroyed here.
+    detach_child(run.pieces.back()).reset();
+    run.pieces.pop_back();
+}
+
 void RichTextElement::clear_text_runs() {
     for (std::size_t i = runs.size(); i-- > 0;) {
         TextRun& run = runs[i];
         if (run.kind != TextRun::TEXT)
             continue;
-        while (!run.pieces.empty()) {
-            delete run.pieces.back();  // leaves the children
-            run.pieces.pop_back();
-        }
+        while (!run.pieces.empty())
+            drop_last_piece(run);
         runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
     }
     invalidate_layout();
@@ -174,10 +179,11 @@ void RichTextElement::flow_text_run(TextRun& run, std::int32_t& count) {
             if (j < run.pieces.size()) {
                 element = static_cast<TextElement*>(run.pieces[j]);
             } else {
-                element = new TextElement();
+                auto made = std::make_unique<TextElement>();
+                element = made.get();
                 element->set_font(run.font);
                 run.pieces.insert(run.pieces.begin() + static_cast<std::ptrdiff_t>(j), element);
-                Element::insert_child(element, static_cast<std::size_t>(count), nullptr, SkinNode{}, u"text");
+                Element::insert_child(std::move(made), static_cast<std::size_t>(count), nullptr, SkinNode{}, u"text");
             }
             const std::u16string part =
                 run.text.substr(static_cast<std::size_t>(piece.start), static_cast<std::size_t>(piece.length));
@@ -192,10 +198,8 @@ void RichTextElement::flow_text_run(TextRun& run, std::int32_t& count) {
             ++j;
         }
     }
-    while (run.pieces.size() > j) {
-        delete run.pieces.back();
-        run.pieces.pop_back();
-    }
+    while (run.pieces.size() > j)
+        drop_last_piece(run);
 }
 
 void RichTextElement::flow_element_run(const TextRun& run, std::int32_t& count) {

@@ -3,6 +3,7 @@
 // left to right, in lines. Text runs are cut into pieces (one a line, or one a word when the
 // lines are justified), each a text element child sized to its piece.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     ~RichTextElement() override;
 
     // Every child added becomes an element run at the end of the flow.
-    void insert_child(Element* child, std::size_t index, const Properties* properties, SkinNode node,
+    void insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties* properties, SkinNode node,
                       std::u16string_view type) override;
     void on_child_visibility_changed() override;
     void set_text_by_id(std::u16string_view wanted, const std::u16string& new_text) override;
@@ -79,4 +80,5 @@ private:
     void flow_text_run(TextRun& run, std::int32_t& count);
     void flow_element_run(const TextRun& run, std::int32_t& count);
     void place_line(const RichLine& line, bool last);
+    void drop_last_piece(TextRun& run);
 };

@@ -54,17 +54,17 @@ void share_extra(std::vector<Cell>& cells, std::int64_t extra, std::int64_t flex
 
 }  // namespace
 
-void TableElement::insert_child(Element* child, std::size_t index, const Properties* properties, SkinNode node,
-                                std::u16string_view type) {
+void TableElement::insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties* properties,
+                                SkinNode node, std::u16string_view type) {
     const std::int32_t ratio = properties != nullptr ? properties->int_attribute(node, u"table_ratio", 0) : 0;
     ratios.insert(ratios.begin() + static_cast<std::ptrdiff_t>(std::min(index, ratios.size())), ratio);
-    Element::insert_child(child, index, properties, node, type);
+    Element::insert_child(std::move(child), index, properties, node, type);
 }
 
-void TableElement::remove_child(Element* child, std::size_t index) {
+std::unique_ptr<Element> TableElement::remove_child(Element* child, std::size_t index) {
     if (index < ratios.size())
         ratios.erase(ratios.begin() + static_cast<std::ptrdiff_t>(index));
-    Element::remove_child(child, index);
+    return Element::remove_child(child, index);
 }
 
 void TableElement::on_child_visibility_changed() { invalidate_layout(); }
@@ -72,7 +72,7 @@ void TableElement::on_child_visibility_changed() { invalidate_layout(); }
 void TableElement::measure_table(Measure& pair, const ElementAxis& axis) {
     pair.preferred = std::max(pair.preferred, axis.design_of(*this));
     std::int64_t sum = 0, spread = 0;
-    for (Element* child : children) {
+    for (const std::unique_ptr<Element>& child : children) {
         if (!child->visible)
             continue;
         const Measure m = axis.measure_of(*child);

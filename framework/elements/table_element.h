@@ -3,6 +3,7 @@
 // minimum size, the spare room brings children toward their preferred sizes, and what is left
 // is shared by "table_ratio". One algorithm serves both axes; the other axis follows the anchors.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/skin/element.h"
@@ -11,9 +12,9 @@ struct ElementAxis;
 
 class TableElement : public Element {
 public:
-    void remove_child(Element* child, std::size_t index) override;
+    [[nodiscard]] std::unique_ptr<Element> remove_child(Element* child, std::size_t index) override;
     // Reads the child's "table_ratio" (0 without one).
-    void insert_child(Element* child, std::size_t index, const Properties* properties, SkinNode node,
+    void insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties* properties, SkinNode node,
                       std::u16string_view type) override;
     void on_child_visibility_changed() override;
 

@@ -37,11 +37,8 @@ class VListElement::Dispatch {
 public:
     explicit Dispatch(VListElement& list) : list_(list) { ++list_.dispatch_depth_; }
     ~Dispatch() {
-        if (--list_.dispatch_depth_ != 0)
-            return;
-        for (ListItemElement* row : list_.retired_rows_)
-            delete row;
-        list_.retired_rows_.clear();
+        if (--list_.dispatch_depth_ == 0)
+            list_.retired_rows_.clear();
     }
     Dispatch(const Dispatch&) = delete;
     Dispatch& operator=(const Dispatch&) = delete;
@@ -53,10 +50,9 @@ private:
 VListElement::VListElement() : highlight_op(std::make_unique<CopyOp>()) {}
 
 VListElement::~VListElement() {
-    for (ListItemElement* row : rows)
-        delete row;
-    for (ListItemElement* row : retired_rows_)
-        delete row;
+    // The rows go first, while everything they might reach is still whole.
+    rows.clear();
+    retired_rows_.clear();
 }
 
 void VListElement::load(const Properties& properties, SkinNode node) {
@@ -113,21 +109,24 @@ void VListElement::refresh_item(std::int32_t index) {
     }
     if (index <= before_index || index >= end_index)
         return;
-    for (ListItemElement* row : rows)
+    for (const std::unique_ptr<ListItemElement>& row : rows)
         if (row->index == index) {
-            fill_row(row, index, false);
+            fill_row(row.get(), index, false);
             return;
         }
 }
 
 void VListElement::refresh_all() {
     if (dispatch_depth_ > 0) {
-        for (const ListItemElement* row : rows)
+        for (const std::unique_ptr<ListItemElement>& row : rows)
             deferred_refresh_.push_back(row->index);
         return;
     }
     // A refill may run a provider that changes the list; walk a copy.
-    const std::vector<ListItemElement*> shown(rows);
+    std::vector<ListItemElement*> shown;
+    shown.reserve(rows.size());
+    for (const std::unique_ptr<ListItemElement>& row : rows)
+        shown.push_back(row.get());
     for (ListItemElement* row : shown)
         fill_row(row, row->index, false);
 }
@@ -142,19 +141,18 @@ void VListElement::apply_deferred() {
 }
 
 void VListElement::clear_rows() {
-    std::vector<ListItemElement*> doomed;
+    std::vector<std::unique_ptr<ListItemElement>> doomed;
     doomed.swap(rows);
-    for (ListItemElement* row : doomed)
-        delete_row(row);
+    for (std::unique_ptr<ListItemElement>& row : doomed)
+        delete_row(std::move(row));
 }
 
-void VListElement::delete_row(ListItemElement* row) {
-    if (row == pressed_row)
+void VListElement::delete_row(std::unique_ptr<ListItemElement> row) {
+    if (row.get() == pressed_row)
         pressed_row = nullptr;
+    // Inside a hand-over the row may still be running its own handler: it waits for the end.
     if (dispatch_depth_ > 0)
-        retired_rows_.push_back(row);
-    else
-        delete row;
+        retired_rows_.push_back(std::move(row));
 }
 
 void VListElement::fill_row(ListItemElement* row, std::int32_t index, bool is_new) {
@@ -192,10 +190,11 @@ std::int32_t VListElement::fill_height() const {
 }
 
 ListItemElement* VListElement::materialise(std::int32_t index, bool first) {
-    ListItemElement* row = provider->create_item(this, index);
-    if (row == nullptr)
+    std::unique_ptr<ListItemElement> made = provider->create_item(this, index);
+    if (made == nullptr)
         return nullptr;
-    rows.insert(first ? rows.begin() : rows.end(), row);
+    ListItemElement* row = made.get();
+    rows.insert(first ? rows.begin() : rows.end(), std::move(made));
     fill_row(row, index, true);
     row->display_height = row->height;
     rows_height += row->height;
@@ -204,26 +203,28 @@ ListItemElement* VListElement::materialise(std::int32_t index, bool first) {
 }
 
 void VListElement::drop_first_row() {
-    ListItemElement* row = rows.front();
+    ListItemElement* row = rows.front().get();
     if (row == pressed_row)
         cancel_press();
     offset += drawn_height(row);
     rows_height -= drawn_height(row);
     rows_target_height -= row->height;
     before_index = row->index;
+    std::unique_ptr<ListItemElement> dropped = std::move(rows.front());
     rows.erase(rows.begin());
-    delete_row(row);
+    delete_row(std::move(dropped));
 }
 
 void VListElement::drop_last_row() {
-    ListItemElement* row = rows.back();
+    ListItemElement* row = rows.back().get();
     if (row == pressed_row)
         cancel_press();
     rows_height -= drawn_height(row);
     rows_target_height -= row->height;
     end_index = row->index;
+    std::unique_ptr<ListItemElement> dropped = std::move(rows.back());
     rows.pop_back();
-    delete_row(row);
+    delete_row(std::move(dropped));
 }
 
 void VListElement::refill() {
@@ -252,7 +253,7 @@ void VListElement::refill() {
     }
     if (highlight_speed > 0 && before_index != -1 && end_index == count)
         offset = std::max(offset, static_cast<double>(h - rows_height - scroll_border_max));
-    while (!rows.empty() && rows_height + offset - drawn_height(rows.back()) > h)
+    while (!rows.empty() && rows_height + offset - drawn_height(rows.back().get()) > h)
         drop_last_row();
     if (refill_pending) {
         const double bottom = h - scroll_border_max;
@@ -283,7 +284,7 @@ void VListElement::drop_index(std::int32_t index) {
         return;
     if (before_index >= index)
         before_index -= 1;
-    for (ListItemElement* row : rows)
+    for (const std::unique_ptr<ListItemElement>& row : rows)
         if (row->index > index)
             row->index -= 1;
     end_index -= 1;
@@ -293,10 +294,10 @@ void VListElement::drop_index(std::int32_t index) {
 
 RowHit VListElement::row_at(Point point) const {
     std::int32_t y0 = y + whole(offset);
-    for (ListItemElement* row : rows) {
-        const std::int32_t y1 = y0 + drawn_height(row);
+    for (const std::unique_ptr<ListItemElement>& row : rows) {
+        const std::int32_t y1 = y0 + drawn_height(row.get());
         if (y0 <= point.y && point.y < y1)
-            return {row, {point.x - x, point.y - y0}};
+            return {row.get(), {point.x - x, point.y - y0}};
         y0 = y1;
     }
     return {};
@@ -432,8 +433,8 @@ void VListElement::paint(RenderSurface& surface, Point position) {
     }
     const ClipScope inside(surface, position, {width, height});
     std::int32_t row_y = position.y + top;
-    for (ListItemElement* row : rows) {
-        const std::int32_t h = drawn_height(row);
+    for (const std::unique_ptr<ListItemElement>& row : rows) {
+        const std::int32_t h = drawn_height(row.get());
         {
             const ClipScope cell(surface, {position.x, row_y}, {width, h});
             row->paint_element(surface, {position.x, row_y});
@@ -458,9 +459,9 @@ void VListElement::measure_vertical(Measure& pair) {
 
 void VListElement::layout_horizontal() {
     Element::layout_horizontal();
-    for (ListItemElement* row : rows) {
+    for (const std::unique_ptr<ListItemElement>& row : rows) {
         row->invalidate_layout();
-        layout_row(row);
+        layout_row(row.get());
     }
 }
 
@@ -474,7 +475,7 @@ void VListElement::layout_vertical() {
 
 void VListElement::on_visible_changed(bool effective_visible) {
     Element::on_visible_changed(effective_visible);
-    for (ListItemElement* row : rows)
+    for (const std::unique_ptr<ListItemElement>& row : rows)
         row->set_visible(effective_visible);
 }
 
@@ -488,15 +489,15 @@ void VListElement::life_cycle(double seconds) {
     const std::int32_t old_rows_height = rows_height;
     rows_height = rows_target_height = 0;
     bool changed = false;
-    for (ListItemElement* row : rows) {
+    for (const std::unique_ptr<ListItemElement>& row : rows) {
         row->life_cycle(seconds);
         const double old = row->display_height;
-        layout_row(row);
+        layout_row(row.get());
         const double target = row->height;
         if (old != target)
             changed = true;
         row->animating = !approach_value(row->display_height, target, ROW_HEIGHT_SPEED * seconds);
-        rows_height += drawn_height(row);
+        rows_height += drawn_height(row.get());
         rows_target_height += row->height;
         const double grown = row->display_height - old;
         if (row->index < anchor)
@@ -544,7 +545,7 @@ void VListElement::life_cycle(double seconds) {
         return;
     if (offset != start_offset || changed)
         make_dirty();
-    for (const ListItemElement* row : rows)
+    for (const std::unique_ptr<ListItemElement>& row : rows)
         if (row->is_dirty() || row->is_layout_pending()) {
             make_dirty();
             break;
@@ -560,10 +561,10 @@ namespace {
 // Walks the rows from the content's top (the list's y plus the offset), each as high as it is
 // drawn, and hands each row with its top and height to the visitor.
 template <class Visit>
-void walk_rows(const std::vector<ListItemElement*>& rows, double top, Visit&& visit) {
-    for (const ListItemElement* row : rows) {
-        const std::int32_t h = drawn_height(row);
-        visit(row, top, static_cast<double>(h));
+void walk_rows(const std::vector<std::unique_ptr<ListItemElement>>& rows, double top, Visit&& visit) {
+    for (const std::unique_ptr<ListItemElement>& row : rows) {
+        const std::int32_t h = drawn_height(row.get());
+        visit(row.get(), top, static_cast<double>(h));
         top += h;
     }
 }
@@ -612,7 +613,8 @@ double VListElement::position_at(double at) const {
 
 namespace {
 
-VisibleRows find_visible(const std::vector<ListItemElement*>& rows, double top, double band_top, double band_bottom) {
+VisibleRows find_visible(const std::vector<std::unique_ptr<ListItemElement>>& rows, double top, double band_top,
+                         double band_bottom) {
     VisibleRows found;
     walk_rows(rows, top, [&](const ListItemElement* row, double row_top, double h) {
         if (!holds_highlight(row) || row_top >= band_bottom || row_top + h <= band_top)
@@ -638,12 +640,12 @@ std::pair<double, double> VListElement::visible_span() const {
 
 std::int32_t VListElement::next_selectable(double position, bool forward) const {
     if (forward) {
-        for (const ListItemElement* row : rows)
-            if (holds_highlight(row) && row->index > position)
+        for (const std::unique_ptr<ListItemElement>& row : rows)
+            if (holds_highlight(row.get()) && row->index > position)
                 return row->index;
     } else {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            if (holds_highlight(*it) && (*it)->index < position)
+            if (holds_highlight(it->get()) && (*it)->index < position)
                 return (*it)->index;
     }
     return whole(position + 0.5);

@@ -86,7 +86,7 @@ public:
     std::int32_t scroll_border_max = 0;
     bool grow = false;
     ListItemProvider* provider = nullptr;  // not owned
-    std::vector<ListItemElement*> rows;    // owned, top to bottom
+    std::vector<std::unique_ptr<ListItemElement>> rows;  // top to bottom
     std::int32_t before_index = -1;
     std::int32_t end_index = 0;
     bool refill_pending = true;
@@ -109,7 +109,7 @@ private:
     // list from inside the row's own handling: rows that leave then are kept until the
     // outermost hand-over returns, and refills of shown rows wait for it.
     class Dispatch;
-    void delete_row(ListItemElement* row);
+    void delete_row(std::unique_ptr<ListItemElement> row);
     // Runs the refills that waited for the outermost hand-over.
     void apply_deferred();
     void handle_button(const PointerEvent& event);
@@ -125,6 +125,6 @@ private:
     bool key_down(KeyCode key);
 
     int dispatch_depth_ = 0;
-    std::vector<ListItemElement*> retired_rows_;  // owned; deleted when the dispatch ends
+    std::vector<std::unique_ptr<ListItemElement>> retired_rows_;  // destroyed when the dispatch ends
     std::vector<std::int32_t> deferred_refresh_;  // item indices refilled when the dispatch ends
 };

@@ -24,7 +24,7 @@ constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 24;
 
 }  // namespace
 
-Surface565* read_bmp565(ByteReader& reader) {
+std::unique_ptr<Surface565> read_bmp565(ByteReader& reader) {
     std::uint8_t file_header[FILE_HEADER] = {};
     std::uint8_t info[INFO_HEADER] = {};
     const int got = reader.read(file_header, FILE_HEADER) + reader.read(info, INFO_HEADER);
@@ -45,7 +45,7 @@ Surface565* read_bmp565(ByteReader& reader) {
     const int row_size = static_cast<int>((std::int64_t{16} * width + 31) / 32 * 4);
     const int row_bytes = width * 2;
     reader.skip(static_cast<int>(offset) - got);
-    Surface565* surface = create_memory_surface(width, static_cast<int>(height));
+    std::unique_ptr<Surface565> surface(create_memory_surface(width, static_cast<int>(height)));
     if (surface == nullptr) {
         return nullptr;
     }

@@ -91,11 +91,13 @@ FontRep::~FontRep() {
 
 FontHandle::FontHandle() : FontHandle(empty_font()) {}
 
-FontHandle make_font(const FontDesc& desc) { return FontHandle(new FontRep(desc)); }
+FontHandle::FontHandle(const FontDesc& desc) : std::shared_ptr<FontRep>(std::make_shared<FontRep>(desc)) {}
+
+FontHandle make_font(const FontDesc& desc) { return FontHandle(desc); }
 
 const FontHandle& empty_font() {
     // Never destroyed: handles held in other globals may still release it at exit.
-    static const FontHandle* empty = new FontHandle(new FontRep(FontDesc(u"Empty", 0, 1)));
+    static const FontHandle* empty = new FontHandle(FontDesc(u"Empty", 0, 1));
     return *empty;
 }
 

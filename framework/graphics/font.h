@@ -1,9 +1,9 @@
 #pragma once
 // Font descriptions, the system font object made from one, and the shared handle to it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "framework/graphics/counted_ref.h"
 #include "platform/types.h"
 
 struct FontDesc {
@@ -43,15 +43,14 @@ public:
     std::int32_t internal_leading = 0;
 };
 
-// A counted reference to a FontRep; the last release deletes it and its system font.
-class FontHandle : public CountedRef<FontRep> {
+// A shared reference to a FontRep; the last release deletes it and its system font. Counts
+// change atomically.
+class FontHandle : public std::shared_ptr<FontRep> {
 public:
     // Shares the empty font.
     FontHandle();
-    // Takes the font with a count of 1.
-    explicit FontHandle(FontRep* rep) : CountedRef(rep) {}
-
-    FontRep* operator->() const { return get(); }
+    // A new font with a count of 1.
+    explicit FontHandle(const FontDesc& desc);
 };
 
 FontHandle make_font(const FontDesc& desc);

@@ -1,6 +1,7 @@
 #include "framework/graphics/picture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/archive.h"
 #include "foundation/log.h"
@@ -10,9 +11,12 @@
 
 // BitmapPicture
 
-BitmapPicture::BitmapPicture(Surface565* bitmap) : bitmap_(bitmap) {}
+BitmapPicture::BitmapPicture(std::unique_ptr<Surface565> bitmap) : bitmap_(std::move(bitmap)) {}
 
-BitmapPicture::~BitmapPicture() { delete bitmap_; }
+BitmapPicture::~BitmapPicture() = default;
+
+SharedBitmap::SharedBitmap(std::unique_ptr<Surface565> bitmap)
+    : std::shared_ptr<BitmapPicture>(std::make_shared<BitmapPicture>(std::move(bitmap))) {}
 
 Point BitmapPicture::size() const { return bitmap_ == nullptr ? Point{} : Point{bitmap_->width, bitmap_->height}; }
 
@@ -209,11 +213,11 @@ void BitmapPicture::draw(RenderSurface& target, Point pos, Point size, Point p0,
 const SharedBitmap& empty_bitmap() {
     // Never destroyed: pictures held in other globals may still release it at exit.
     static const SharedBitmap* empty = [] {
-        Surface565* one = create_memory_surface(1, 1);
+        std::unique_ptr<Surface565> one(create_memory_surface(1, 1));
         if (one != nullptr) {
             one->pixels[0] = 0;
         }
-        return new SharedBitmap(new BitmapPicture(one));
+        return new SharedBitmap(std::move(one));
     }();
     return *empty;
 }
@@ -244,12 +248,12 @@ void Picture::draw(RenderSurface& target, Point pos, Point size, const BlendOp56
     }
 }
 
-Picture picture_from_surface(Surface565* surface) {
+Picture picture_from_surface(std::unique_ptr<Surface565> surface) {
     if (surface == nullptr) {
         return Picture();
     }
     const Point whole{surface->width, surface->height};
-    return Picture(SharedBitmap(new BitmapPicture(surface)), {0, 0}, {0, 0}, whole, whole, false, 0);
+    return Picture(SharedBitmap(std::move(surface)), {0, 0}, {0, 0}, whole, whole, false, 0);
 }
 
 namespace {
@@ -266,10 +270,10 @@ Picture load_565(const std::u16string& name) {
     if (read_whole_file(name + u".bmp", bytes, MAX_BMP_FILE) != FileRead::ok)
         bytes = ByteBuffer();
     MemoryReader file(bytes);
-    Surface565* surface = read_bmp565(file);
+    std::unique_ptr<Surface565> surface = read_bmp565(file);
     if (surface == nullptr) {
         log() << "load_565 " << name << " is not 16bit bitmap\n";
         return Picture();
     }
-    return picture_from_surface(surface);
+    return picture_from_surface(std::move(surface));
 }

@@ -2,9 +2,9 @@
 // Pictures: cheap values that share one loaded bitmap and name a region of it with four corner
 // points per axis, drawn as a nine-patch (fixed head, tiled middle, fixed tail).
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "framework/graphics/counted_ref.h"
 #include "framework/graphics/geometry.h"
 #include "platform/types.h"
 
@@ -15,7 +15,7 @@ class Surface565;
 // One loaded image; owns its bitmap.
 class BitmapPicture {
 public:
-    explicit BitmapPicture(Surface565* bitmap);
+    explicit BitmapPicture(std::unique_ptr<Surface565> bitmap);
     virtual ~BitmapPicture();
     BitmapPicture(const BitmapPicture&) = delete;
     BitmapPicture& operator=(const BitmapPicture&) = delete;
@@ -26,16 +26,18 @@ public:
     virtual void draw(RenderSurface& target, Point pos, Point size, Point p0, Point p1, Point p2, Point p3, int shift,
                       const BlendOp565& op) const;
 
-    const Surface565* surface() const { return bitmap_; }
+    const Surface565* surface() const { return bitmap_.get(); }
 
 private:
-    Surface565* bitmap_;
+    std::unique_ptr<Surface565> bitmap_;
 };
 
-// A counted reference to a BitmapPicture; the last release destroys it.
-class SharedBitmap : public CountedRef<BitmapPicture> {
+// A shared reference to a BitmapPicture; the last release destroys it. Counts change atomically.
+class SharedBitmap : public std::shared_ptr<BitmapPicture> {
 public:
-    using CountedRef::CountedRef;
+    SharedBitmap() = default;
+    // A new BitmapPicture owning the bitmap, with a count of 1.
+    explicit SharedBitmap(std::unique_ptr<Surface565> bitmap);
 
     const Surface565* surface() const { return get() == nullptr ? nullptr : get()->surface(); }
 };
@@ -65,7 +67,7 @@ const SharedBitmap& empty_bitmap();
 const Picture& default_picture();
 
 // A picture owning the bitmap, whose whole area is the middle stretch.
-Picture picture_from_surface(Surface565* bitmap);
+Picture picture_from_surface(std::unique_ptr<Surface565> bitmap);
 // The picture of the 16-bit BMP file name + ".bmp"; the default picture (and a log line) when
 // the file is missing or not a 16-bit bitmap.
 Picture load_565(const std::u16string& name);

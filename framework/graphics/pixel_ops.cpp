@@ -515,8 +515,8 @@ void PixelBlend<Op>::row_wrapped(std::uint16_t* dst, const std::uint16_t* src_ro
 }
 
 template <class Op>
-BlendOp565* PixelBlend<Op>::clone() const {
-    return new Op(static_cast<const Op&>(*this));
+std::unique_ptr<BlendOp565> PixelBlend<Op>::clone() const {
+    return std::make_unique<Op>(static_cast<const Op&>(*this));
 }
 
 template <class Op>

@@ -41,8 +41,8 @@ public:
     // As row_shifted, but the index goes back to wrap_to whenever it reaches wrap_at.
     virtual void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift,
                              int wrap_to, int wrap_at, int y) const = 0;
-    // A copy with the same parameters; the caller owns it.
-    virtual BlendOp565* clone() const = 0;
+    // A copy with the same parameters.
+    virtual std::unique_ptr<BlendOp565> clone() const = 0;
     // span over `rows` rows of count pixels: row r starts r * dst_pitch bytes after dst and takes
     // the source row r * src_pitch bytes after src, with source coordinates (x + k, y + r). Rows
     // are blended top to bottom; rows that follow each other in memory may go as one run.
@@ -67,7 +67,7 @@ public:
                      int y) const override;
     void row_wrapped(std::uint16_t* dst, const std::uint16_t* src_row, int start, int count, int shift, int wrap_to,
                      int wrap_at, int y) const override;
-    BlendOp565* clone() const override;
+    std::unique_ptr<BlendOp565> clone() const override;
     void rect(std::uint16_t* dst, std::ptrdiff_t dst_pitch, const std::uint16_t* src, std::ptrdiff_t src_pitch,
               std::ptrdiff_t count, int rows, int x, int y) const override;
 };

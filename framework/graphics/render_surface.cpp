@@ -14,9 +14,8 @@ std::int32_t pixels_of(const Surface565* bitmap) { return bitmap == nullptr ? 0 
 
 // Only owned bitmaps are counted, so views never change the count.
 void forget_owned(RenderSurface& s) {
-    pixel_count -= pixels_of(s.owned);
-    delete s.owned;
-    s.owned = nullptr;
+    pixel_count -= pixels_of(s.owned.get());
+    s.owned.reset();
     s.target = nullptr;
     s.clip_max = {0, 0};
 }
@@ -46,10 +45,7 @@ RenderSurface RenderSurface::wrap(Surface565* bitmap) {
     return RenderSurface(bitmap, {0, 0}, bitmap == nullptr ? Point{0, 0} : Point{bitmap->width, bitmap->height});
 }
 
-RenderSurface::~RenderSurface() {
-    pixel_count -= pixels_of(owned);
-    delete owned;
-}
+RenderSurface::~RenderSurface() { pixel_count -= pixels_of(owned.get()); }
 
 Point RenderSurface::size() const { return target == nullptr ? Point{0, 0} : Point{target->width, target->height}; }
 
@@ -62,24 +58,23 @@ bool RenderSurface::recreate(Point size) {
     }
     refuse_while_clipped(*this);
     forget_owned(*this);
-    owned = create_memory_surface(size.x, size.y);
+    owned.reset(create_memory_surface(size.x, size.y));
     if (owned == nullptr) {
         clip_max = clip_min;
         return true;
     }
-    target = owned;
+    target = owned.get();
     clip_max = size;
-    pixel_count += pixels_of(owned);
+    pixel_count += pixels_of(target);
     return true;
 }
 
-Surface565* RenderSurface::release() {
+std::unique_ptr<Surface565> RenderSurface::release() {
     refuse_while_clipped(*this);
-    pixel_count -= pixels_of(owned);
-    Surface565* out = std::exchange(owned, nullptr);
+    pixel_count -= pixels_of(owned.get());
     target = nullptr;
     clip_max = {0, 0};
-    return out;
+    return std::move(owned);
 }
 
 void RenderSurface::set_clip(Point min, Point max) {

@@ -2,6 +2,7 @@
 // The one drawing target of the program: a 5-6-5 bitmap with a clip rectangle, and the three
 // clipped primitives every drawing ends in.
 #include <cstdint>
+#include <memory>
 
 #include "framework/graphics/geometry.h"
 #include "platform/gdi/display_kit.h"
@@ -29,7 +30,7 @@ public:
     // owns one of that size, or owns none and the size is (0, 0).
     bool recreate(Point size);
     // Hands the owned bitmap to the caller (null when none) and leaves the surface empty.
-    Surface565* release();
+    std::unique_ptr<Surface565> release();
     // The clip becomes the rectangle cut to the bitmap, or empty at its near corner.
     void set_clip(Point min, Point max);
     // Exchanges bitmaps, ownership and clips.
@@ -44,7 +45,7 @@ public:
     Point clip_max;  // exclusive
     std::int32_t clip_depth = 0;
     Surface565* target = nullptr;  // drawn into; null for an empty surface
-    Surface565* owned = nullptr;   // owned and deleted; null for a view
+    std::unique_ptr<Surface565> owned;  // null for a view
 };
 
 // Pixels held by owning surfaces in the whole process.

@@ -50,7 +50,7 @@ void Transition::set_blend(std::unique_ptr<BlendOp565> op) {
 
 void Transition::copy_settings_to(Transition& other) const {
     other.speed = speed;
-    other.blend.reset(blend->clone());
+    other.blend = blend->clone();
 }
 
 void Transition::start(RenderSurface* old_snapshot, int new_direction, RenderSurface* new_snapshot) {
@@ -83,11 +83,7 @@ void Transition::update(double dt) {
 
 ScaleTransition::ScaleTransition() : Transition(1.0) {}
 
-Transition* ScaleTransition::clone() const {
-    auto* copy = new ScaleTransition();
-    copy_settings_to(*copy);
-    return copy;
-}
+std::unique_ptr<Transition> ScaleTransition::clone() const { return clone_as<ScaleTransition>(); }
 
 double ScaleTransition::factor() const { return progress * progress; }
 
@@ -100,11 +96,7 @@ void ScaleTransition::draw(RenderSurface& target, Point offset) {
 
 PopTransition::PopTransition() : ScaleTransition(0.5) {}
 
-Transition* PopTransition::clone() const {
-    auto* copy = new PopTransition();
-    copy_settings_to(*copy);
-    return copy;
-}
+std::unique_ptr<Transition> PopTransition::clone() const { return clone_as<PopTransition>(); }
 
 double PopTransition::factor() const {
     const double a = 1.5 * std::numbers::pi * progress;
@@ -115,11 +107,7 @@ double PopTransition::factor() const {
 
 SlideTransition::SlideTransition(std::int32_t from_side) : Transition(1.0), side(from_side) {}
 
-Transition* SlideTransition::clone() const {
-    auto* copy = new SlideTransition(side);
-    copy_settings_to(*copy);
-    return copy;
-}
+std::unique_ptr<Transition> SlideTransition::clone() const { return clone_as<SlideTransition>(side); }
 
 void SlideTransition::draw(RenderSurface& target, Point offset) {
     const Point size = new_picture.size();
@@ -154,11 +142,7 @@ void SlideTransition::draw(RenderSurface& target, Point offset) {
 
 ZoomTransition::ZoomTransition(Point from) : Transition(1.0), point(from) {}
 
-Transition* ZoomTransition::clone() const {
-    auto* copy = new ZoomTransition(point);
-    copy_settings_to(*copy);
-    return copy;
-}
+std::unique_ptr<Transition> ZoomTransition::clone() const { return clone_as<ZoomTransition>(point); }
 
 void ZoomTransition::draw(RenderSurface& target, Point offset) {
     old_picture.draw_to(target, offset, CopyOp());
@@ -208,11 +192,7 @@ FlipTransition::CardEdge card_for(Point picture, std::int32_t cx, std::int32_t c
 
 FlipTransition::FlipTransition() : Transition(0.5) {}
 
-Transition* FlipTransition::clone() const {
-    auto* copy = new FlipTransition();
-    copy_settings_to(*copy);
-    return copy;
-}
+std::unique_ptr<Transition> FlipTransition::clone() const { return clone_as<FlipTransition>(); }
 
 void FlipTransition::start(RenderSurface* old_snapshot, int new_direction, RenderSurface* new_snapshot) {
     Transition::start(old_snapshot, new_direction, new_snapshot);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "framework/graphics/geometry.h"
 #include "framework/graphics/render_surface.h"
@@ -20,8 +21,8 @@ public:
     Transition(const Transition&) = delete;
     Transition& operator=(const Transition&) = delete;
 
-    // A new, idle transition of the same kind and parameters; the caller owns it.
-    virtual Transition* clone() const = 0;
+    // A new, idle transition of the same kind and parameters.
+    virtual std::unique_ptr<Transition> clone() const = 0;
     // Takes the given snapshots whole (bitmap, clip, ownership), leaving the callers' surfaces
     // empty; direction 1 or more starts at progress 0, anything else at 1.
     virtual void start(RenderSurface* old_snapshot, int direction, RenderSurface* new_snapshot);
@@ -42,6 +43,13 @@ public:
 
 protected:
     explicit Transition(double speed);
+    // A new T made from the arguments, with this transition's speed and blend.
+    template <class T, class... Args>
+    std::unique_ptr<Transition> clone_as(Args&&... args) const {
+        auto copy = std::make_unique<T>(std::forward<Args>(args)...);
+        copy_settings_to(*copy);
+        return copy;
+    }
     void copy_settings_to(Transition& other) const;
 
 private:
@@ -51,7 +59,7 @@ private:
 class ScaleTransition : public Transition {
 public:
     ScaleTransition();
-    Transition* clone() const override;
+    std::unique_ptr<Transition> clone() const override;
     void draw(RenderSurface& target, Point offset) override;
 
 protected:
@@ -64,7 +72,7 @@ protected:
 class PopTransition : public ScaleTransition {
 public:
     PopTransition();
-    Transition* clone() const override;
+    std::unique_ptr<Transition> clone() const override;
 
 protected:
     double factor() const override;
@@ -74,7 +82,7 @@ class SlideTransition : public Transition {
 public:
     // 0 enters from the right, 1 from the bottom, 2 from the left, 3 from the top.
     explicit SlideTransition(std::int32_t side);
-    Transition* clone() const override;
+    std::unique_ptr<Transition> clone() const override;
     void draw(RenderSurface& target, Point offset) override;
 
     std::int32_t side;
@@ -91,7 +99,7 @@ struct Vec3 {
 class FlipTransition : public Transition {
 public:
     FlipTransition();
-    Transition* clone() const override;
+    std::unique_ptr<Transition> clone() const override;
     void start(RenderSurface* old_snapshot, int direction, RenderSurface* new_snapshot) override;
     void draw(RenderSurface& target, Point offset) override;
 
@@ -111,7 +119,7 @@ public:
 class ZoomTransition : public Transition {
 public:
     explicit ZoomTransition(Point point);
-    Transition* clone() const override;
+    std::unique_ptr<Transition> clone() const override;
     void draw(RenderSurface& target, Point offset) override;
 
     Point point;

@@ -11,17 +11,12 @@
 
 Element::Element() = default;
 
-Element::~Element() {
-    if (parent != nullptr) {
-        const std::size_t i = parent->index_of(this);
-        if (i < parent->children.size())
-            parent->remove_child(this, i);
-    }
-    delete_children();
-}
+Element::~Element() { delete_children(); }
 
 std::size_t Element::index_of(const Element* child) const {
-    return static_cast<std::size_t>(std::find(children.begin(), children.end(), child) - children.begin());
+    const auto it = std::find_if(children.begin(), children.end(),
+                                 [child](const std::unique_ptr<Element>& held) { return held.get() == child; });
+    return static_cast<std::size_t>(it - children.begin());
 }
 
 Element* Element::root() {
@@ -31,19 +26,32 @@ Element* Element::root() {
     return e;
 }
 
-void Element::remove_child(Element* child, std::size_t index) {
+std::unique_ptr<Element> Element::remove_child(Element* child, std::size_t index) {
     if (captured == child)
         captured = nullptr;
     invalidate_chain();
-    if (index < children.size())
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index >= children.size())
+        return nullptr;
+    std::unique_ptr<Element> removed = std::move(children[index]);
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    // Detached, so that nothing it does while its new holder keeps or destroys it reaches here.
+    removed->parent = nullptr;
+    return removed;
 }
 
-void Element::insert_child(Element* child, std::size_t index, const Properties*, SkinNode, std::u16string_view) {
+std::unique_ptr<Element> Element::detach_child(const Element* child) {
+    const std::size_t i = index_of(child);
+    if (i == children.size())
+        return nullptr;
+    return remove_child(children[i].get(), i);
+}
+
+void Element::insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties*, SkinNode,
+                           std::u16string_view) {
     child->parent = this;
     child->parent_enabled = effectively_enabled();
     child->parent_visible = effectively_visible();
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(index, children.size())), child);
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(index, children.size())), std::move(child));
     if (!layout_pending)
         invalidate_chain();
 }
@@ -52,14 +60,13 @@ void Element::delete_children() {
     // The capture never outlives the child that holds it.
     captured = nullptr;
     // Each child leaves through remove_child, so that what a derived type keeps beside its
-    // children (a multinode's frames, a table's ratios) leaves with it; then all are destroyed.
-    std::vector<Element*> doomed(children);
+    // children (a multinode's frames, a table's ratios) leaves with it; then all are destroyed
+    // in paint order.
+    std::vector<std::unique_ptr<Element>> doomed(children.size());
     for (std::size_t i = children.size(); i-- > 0;)
-        remove_child(children[i], i);
-    for (Element* child : doomed) {
-        child->parent = nullptr;
-        delete child;
-    }
+        doomed[i] = remove_child(children[i].get(), i);
+    for (std::unique_ptr<Element>& child : doomed)
+        child.reset();
 }
 
 void Element::invalidate_chain() {
@@ -105,9 +112,9 @@ void Element::load(const Properties& properties, SkinNode node) {
     for (std::size_t i = 0; i < count; ++i) {
         const SkinNode child_node = properties.child(node, i);
         const std::u16string type = properties.string_attribute(child_node, u"type", u"");
-        std::unique_ptr<Element> child(create_element(type));
+        std::unique_ptr<Element> child = create_element(type);
         child->load(properties, child_node);
-        insert_child(child.release(), children.size(), &properties, child_node, type);
+        insert_child(std::move(child), children.size(), &properties, child_node, type);
     }
     const std::u16string animation_name = properties.string_attribute(node, u"visibility_animation", u"");
     if (!animation_name.empty())
@@ -144,11 +151,12 @@ bool store_own(Element& e, const InheritedFlag& flag, bool value) {
 
 // Hands the effective state down one level; children whose own effective state changes carry it on.
 void pass_down(Element& e, const InheritedFlag& flag, bool value) {
-    for (Element* child : e.children) {
-        const bool was = effective(*child, flag);
-        child->*flag.from_parent = value;
-        if (effective(*child, flag) != was)
-            (child->*flag.changed)(effective(*child, flag));
+    for (const std::unique_ptr<Element>& held : e.children) {
+        Element& child = *held;
+        const bool was = effective(child, flag);
+        child.*flag.from_parent = value;
+        if (effective(child, flag) != was)
+            (child.*flag.changed)(effective(child, flag));
     }
     e.make_dirty();
 }
@@ -173,10 +181,10 @@ void Element::on_visible_changed(bool effective_visible) {
 void Element::on_enabled_changed(bool effective_enabled) { pass_down(*this, ENABLED_STATE, effective_enabled); }
 
 Element* Element::find_child(std::u16string_view wanted) const {
-    for (Element* child : children)
+    for (const std::unique_ptr<Element>& child : children)
         if (child->id == wanted)
-            return child;
-    for (Element* child : children)
+            return child.get();
+    for (const std::unique_ptr<Element>& child : children)
         if (Element* found = child->find_child(wanted))
             return found;
     return nullptr;
@@ -193,7 +201,7 @@ bool Element::reload(const Properties& properties, std::u16string_view node_name
 }
 
 void Element::set_text_by_id(std::u16string_view wanted, const std::u16string& text) {
-    for (Element* child : children)
+    for (const std::unique_ptr<Element>& child : children)
         child->set_text_by_id(wanted, text);
 }
 
@@ -204,6 +212,6 @@ void Element::dump(int depth) const {
     out << line << "{" << id << "} position=" << x << " " << y << " size=" << width << " " << height
         << " design_size=" << design_size.x << " " << design_size.y << " rs.size=" << cache_size.x << " "
         << cache_size.y << "\n";
-    for (const Element* child : children)
+    for (const std::unique_ptr<Element>& child : children)
         child->dump(depth + 1);
 }

@@ -30,17 +30,19 @@ struct Measure {
 class Element {
 public:
     Element();
-    // Leaves the parent's list first, then destroys every child exactly once.
+    // Destroys every child exactly once. A child is destroyed only through its parent's list,
+    // which it has left by then.
     virtual ~Element();
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;
 
-    // Detaches a child; ownership passes to the caller.
-    virtual void remove_child(Element* child, std::size_t index);
+    // Detaches the child at index and hands it to the caller, who destroys it by dropping it;
+    // null when index is past the end.
+    [[nodiscard]] virtual std::unique_ptr<Element> remove_child(Element* child, std::size_t index);
     // Takes ownership and inserts at index (index = count appends). The last three arguments are
     // what the loader had; table elements read the child's placement from them.
-    virtual void insert_child(Element* child, std::size_t index, const Properties* properties, SkinNode node,
-                              std::u16string_view type);
+    virtual void insert_child(std::unique_ptr<Element> child, std::size_t index, const Properties* properties,
+                              SkinNode node, std::u16string_view type);
     virtual void on_child_visibility_changed() {}
     // Logs the subtree, one line per element, indented by depth TABs.
     virtual void dump(int depth) const;
@@ -71,6 +73,8 @@ public:
     // Rebuilds the tree from a top-level node; false (and nothing changed) when the skin lacks it.
     bool reload(const Properties& properties, std::u16string_view node_name);
     void delete_children();
+    // remove_child of a direct child wherever it stands; null when it is not one.
+    [[nodiscard]] std::unique_ptr<Element> detach_child(const Element* child);
     // Marks this element and every ancestor dirty.
     void make_dirty();
     // Marks this element and every ancestor as needing measure and layout.
@@ -121,7 +125,7 @@ public:
     RenderSurface render_cache;
     bool cache = false;
     std::unique_ptr<BlendOp565> cache_op;
-    std::vector<Element*> children;  // owned, in paint order
+    std::vector<std::unique_ptr<Element>> children;  // in paint order
 
 protected:
     // Marks both measures not measured and sets layout_pending up to the root.

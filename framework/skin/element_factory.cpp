@@ -23,7 +23,7 @@ void register_type(const std::u16string& keyword, ElementCreator creator) {
 
 void unregister_type(const std::u16string& keyword) { creators().erase(keyword); }
 
-Element* create_element(std::u16string_view keyword) {
+std::unique_ptr<Element> create_element(std::u16string_view keyword) {
     const auto it = creators().find(keyword);
     if (it == creators().end())
         throw tavrin::NodeNotRegistered{std::u16string(keyword)};
@@ -31,5 +31,3 @@ Element* create_element(std::u16string_view keyword) {
 }
 
 bool is_type_registered(std::u16string_view keyword) { return creators().find(keyword) != creators().end(); }
-
-void delete_element(Element* element) { delete element; }

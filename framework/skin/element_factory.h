@@ -8,21 +8,18 @@
 
 class Element;
 
-using ElementCreator = std::function<Element*()>;
+using ElementCreator = std::function<std::unique_ptr<Element>()>;
 
 // tavrin::NodeAlreadyRegistered when the keyword is taken; the first creator stays.
 void register_type(const std::u16string& keyword, ElementCreator creator);
 // An absent keyword is ignored.
 void unregister_type(const std::u16string& keyword);
-// A new element owned by the caller; tavrin::NodeNotRegistered for an unknown keyword.
-Element* create_element(std::u16string_view keyword);
+// A new element for the caller; tavrin::NodeNotRegistered for an unknown keyword.
+std::unique_ptr<Element> create_element(std::u16string_view keyword);
 bool is_type_registered(std::u16string_view keyword);
-
-// Destroys through the virtual destructor; null is allowed.
-void delete_element(Element* element);
 
 // The creator of an element type with a default constructor.
 template <class T>
 ElementCreator creator_of() {
-    return [] { return static_cast<Element*>(new T()); };
+    return []() -> std::unique_ptr<Element> { return std::make_unique<T>(); };
 }

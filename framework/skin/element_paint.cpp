@@ -8,7 +8,7 @@
 #include "framework/skin/element.h"
 
 void Element::paint(RenderSurface& surface, Point offset) {
-    for (Element* child : children)
+    for (const std::unique_ptr<Element>& child : children)
         child->paint_element(surface, {offset.x + child->x - x, offset.y + child->y - y});
 }
 
@@ -49,7 +49,7 @@ void Element::life_cycle(double seconds) {
         make_dirty();
         return;
     }
-    for (Element* child : children)
+    for (const std::unique_ptr<Element>& child : children)
         child->life_cycle(seconds);
 }
 
@@ -66,7 +66,7 @@ void Element::set_visible_animated(bool v) {
             top->set_horizontal(top->x, top->width);
             top->set_vertical(top->y, top->height);
             if (cache_op)
-                animation->set_blend(std::unique_ptr<BlendOp565>(cache_op->clone()));
+                animation->set_blend(cache_op->clone());
             animation->start(nullptr, v ? 1 : -1, &update_render_cache());
         }
     }
@@ -94,7 +94,7 @@ bool Element::mouse_button(const PointerEvent& event) {
         return true;
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        Element* child = *it;
+        Element* child = it->get();
         if (!child->hit_test({event.x, event.y}) || !child->effectively_visible() || !child->effectively_enabled())
             continue;
         if (!child->mouse_button(event))
@@ -109,7 +109,7 @@ bool Element::mouse_button(const PointerEvent& event) {
 bool Element::mouse_move(const PointerEvent& event) { return captured != nullptr && captured->mouse_move(event); }
 
 bool Element::key_event(const KeyEvent& event) {
-    for (Element* child : children)
+    for (const std::unique_ptr<Element>& child : children)
         if (child->visible && child->key_event(event))
             return true;
     return false;

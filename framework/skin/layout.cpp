@@ -18,17 +18,18 @@ void measure_axis(Measure& pair, const Element& parent, const ElementAxis& axis)
     const std::int32_t design = parent.design_size.*axis.coordinate;
     pair.preferred = std::max(pair.preferred, design);
     pair.minimum = std::max(pair.minimum, design);
-    for (Element* child : parent.children) {
-        const Measure m = (child->*axis.measured)();
-        const std::int32_t c = anchor_contribution(child->*axis.anchor, child->border_min.*axis.coordinate, m.preferred,
-                                                   child->border_max.*axis.coordinate);
+    for (const std::unique_ptr<Element>& held : parent.children) {
+        Element& child = *held;
+        const Measure m = (child.*axis.measured)();
+        const std::int32_t c = anchor_contribution(child.*axis.anchor, child.border_min.*axis.coordinate, m.preferred,
+                                                   child.border_max.*axis.coordinate);
         pair.preferred = std::max(pair.preferred, c);
         pair.minimum = std::max(pair.minimum, c + m.minimum - m.preferred);
     }
 }
 
 void layout_axis(const Element& parent, const ElementAxis& axis) {
-    for (Element* child : parent.children)
+    for (const std::unique_ptr<Element>& child : parent.children)
         axis.place_in_slot(*child, axis.position_of(parent), axis.measure_of(*child).preferred, axis.extent_of(parent));
 }
 

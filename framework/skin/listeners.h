@@ -2,6 +2,7 @@
 // The interfaces through which elements report to their owners. Listeners are plain pointers,
 // never owned: the owner that implements one outlives the elements it listens to.
 #include <cstdint>
+#include <memory>
 
 class ButtonElement;
 class Element;
@@ -74,6 +75,6 @@ public:
     virtual ~ListItemProvider() = default;
     // The user picked the row of that index.
     virtual void on_select(VListElement* list, std::int32_t index) = 0;
-    // A new, owned row for the index, or null when the item no longer exists.
-    virtual ListItemElement* create_item(VListElement* list, std::int32_t index) = 0;
+    // A new row for the index, or null when the item no longer exists.
+    virtual std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) = 0;
 };

@@ -17,7 +17,7 @@ TEST(StandardTypes, LiveInTheFactoryWhileTheApplicationDoes) {
         EXPECT_TRUE(is_type_registered(u"node"));
         EXPECT_TRUE(is_type_registered(u"text"));
         EXPECT_FALSE(is_type_registered(u"button"));  // no creator handed in
-        delete_element(create_element(u"node"));
+        EXPECT_NE(create_element(u"node"), nullptr);
     }
     EXPECT_FALSE(is_type_registered(u"node"));
     EXPECT_FALSE(is_type_registered(u"text"));

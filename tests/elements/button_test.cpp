@@ -147,10 +147,10 @@ TEST(Button, TheCaptionReachesEveryTextBelowAndOnlyWhenItChanges) {
     deep->id = u"#text";
     auto* other = new TextElement();
     other->id = u"label";
-    button.insert_child(shallow, 0, nullptr, {}, u"text");
-    button.insert_child(holder, 1, nullptr, {}, u"node");
-    holder->insert_child(deep, 0, nullptr, {}, u"text");
-    holder->insert_child(other, 1, nullptr, {}, u"text");
+    button.insert_child(std::unique_ptr<Element>(shallow), 0, nullptr, {}, u"text");
+    button.insert_child(std::unique_ptr<Element>(holder), 1, nullptr, {}, u"node");
+    holder->insert_child(std::unique_ptr<Element>(deep), 0, nullptr, {}, u"text");
+    holder->insert_child(std::unique_ptr<Element>(other), 1, nullptr, {}, u"text");
     button.set_text(u"Call");
     EXPECT_EQ(shallow->text, u"Call");
     EXPECT_EQ(deep->text, u"Call");

@@ -24,7 +24,7 @@ struct Frames {
     explicit Frames(std::vector<std::u16string_view> types) {
         for (std::size_t i = 0; i < types.size(); ++i) {
             Element* frame = types[i] == u"button" ? new ButtonElement() : new Element();
-            multinode.insert_child(frame, i, nullptr, {}, types[i]);
+            multinode.insert_child(std::unique_ptr<Element>(frame), i, nullptr, {}, types[i]);
         }
         multinode.set_horizontal(0, 20);
         multinode.set_vertical(0, 20);
@@ -35,7 +35,7 @@ struct Frames {
     }
     std::vector<bool> shown() const {
         std::vector<bool> v;
-        for (const Element* child : multinode.children)
+        for (const std::unique_ptr<Element>& child : multinode.children)
             v.push_back(child->visible);
         return v;
     }
@@ -54,7 +54,7 @@ TEST(MultiNode, AToggleStepsOnClicksOfItsCurrentFrame) {
     EXPECT_EQ(f.multinode.current, 0);
     EXPECT_EQ(changes.log, std::vector<std::string>{"0 user"});
     // A click that a button not current reports does nothing.
-    auto* hidden = dynamic_cast<ButtonElement*>(f.multinode.children[1]);
+    auto* hidden = dynamic_cast<ButtonElement*>(f.multinode.children[1].get());
     f.multinode.frame_button_listener.on_click(hidden, {5, 5, true});
     EXPECT_EQ(f.multinode.current, 0);
 }
@@ -108,9 +108,9 @@ TEST(MultiNode, AMovieStepsByItsDelaysAtMostOnceAFrame) {
 TEST(MultiNode, AHiddenMovieNeitherStepsNorCountsTime) {
     Element parent;
     auto* movie = new MultiNodeElement();
-    parent.insert_child(movie, 0, nullptr, {}, u"multinode");
+    parent.insert_child(std::unique_ptr<Element>(movie), 0, nullptr, {}, u"multinode");
     for (int i = 0; i < 2; ++i)
-        movie->insert_child(new Element(), static_cast<std::size_t>(i), nullptr, {}, u"node");
+        movie->insert_child(std::make_unique<Element>(), static_cast<std::size_t>(i), nullptr, {}, u"node");
     movie->movie = true;
     for (Element* hide : {static_cast<Element*>(movie), &parent}) {
         hide->set_visible(false);
@@ -126,7 +126,7 @@ TEST(MultiNode, AHiddenMovieNeitherStepsNorCountsTime) {
 TEST(MultiNode, RemovingTheCurrentFrameShowsTheFirstThatStays) {
     Frames f({u"node", u"node", u"node"});
     f.multinode.set_current(2, false);
-    delete f.multinode.children[2];
+    f.multinode.remove_child(f.multinode.children[2].get(), 2).reset();
     EXPECT_EQ(f.multinode.current, 0);
     EXPECT_EQ(f.multinode.frames.size(), 2u);
     EXPECT_EQ(f.shown(), (std::vector<bool>{true, false}));
@@ -134,7 +134,7 @@ TEST(MultiNode, RemovingTheCurrentFrameShowsTheFirstThatStays) {
     // Removing a frame before the current one: the shown child is the one current names.
     Frames g({u"node", u"node", u"node"});
     g.multinode.set_current(1, false);
-    delete g.multinode.children[0];
+    g.multinode.remove_child(g.multinode.children[0].get(), 0).reset();
     EXPECT_EQ(g.multinode.current, 1);
     EXPECT_EQ(g.shown(), (std::vector<bool>{false, true}));
 }
@@ -147,8 +147,8 @@ TEST_F(MultiNodeSkin, ReloadedInPlaceItKeepsOnlyTheNewFrames) {
     ASSERT_TRUE(toggle.reload(properties, u"Toggle"));
     ASSERT_EQ(toggle.frames.size(), 2u);
     ASSERT_EQ(toggle.children.size(), 2u);
-    EXPECT_EQ(toggle.frames[0].button, toggle.children[0]);
-    EXPECT_EQ(toggle.frames[1].button, toggle.children[1]);
+    EXPECT_EQ(toggle.frames[0].button, toggle.children[0].get());
+    EXPECT_EQ(toggle.frames[1].button, toggle.children[1].get());
     EXPECT_TRUE(toggle.children[0]->visible) << "the new first frame is shown";
     EXPECT_FALSE(toggle.children[1]->visible);
     toggle.delete_children();

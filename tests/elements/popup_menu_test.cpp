@@ -174,10 +174,10 @@ TEST_F(PopupMenuTest, DisabledRowsIgnoreTaps) {
 TEST_F(PopupMenuTest, TheSameIdsRefillInPlaceUnlessShownAnew) {
     menu->open(u"Main", u"", true);
     paint_menu();
-    ListItemElement* first = menu->list->rows.front();
+    ListItemElement* first = menu->list->rows.front().get();
     script.menus[u"Main"][0].text = u"Renamed";
     menu->open(u"Main", u"", false);
-    EXPECT_EQ(menu->list->rows.front(), first);  // the count was not set again
+    EXPECT_EQ(menu->list->rows.front().get(), first);  // the count was not set again
     EXPECT_EQ(row_text(0), u"Renamed");
     EXPECT_TRUE(menu->panel->visible);
     menu->open(u"Main", u"", true);

@@ -28,7 +28,7 @@ struct Rich {
         auto* box = new Element();
         box->design_size = {w, h};
         box->anchor_y = anchor;
-        element.insert_child(box, element.children.size(), nullptr, SkinNode{}, u"node");
+        element.insert_child(std::unique_ptr<Element>(box), element.children.size(), nullptr, SkinNode{}, u"node");
         return box;
     }
     // Lays the element out as the layout does: horizontal, vertical measure, vertical placement.
@@ -40,8 +40,8 @@ struct Rich {
     // The pieces' texts, in child order.
     std::vector<std::u16string> pieces() const {
         std::vector<std::u16string> texts;
-        for (const Element* child : element.children)
-            if (const auto* text = dynamic_cast<const TextElement*>(child))
+        for (const std::unique_ptr<Element>& child : element.children)
+            if (const auto* text = dynamic_cast<const TextElement*>(child.get()))
                 texts.push_back(text->text);
         return texts;
     }
@@ -102,7 +102,7 @@ TEST(RichText, JustifiedLinesSpreadTheFreeWidthOverTheirGaps) {
     rich.lay(0, 110, 100);
     EXPECT_EQ(rich.pieces(), (std::vector<std::u16string>{u"AA ", u"BB ", u"CC", u"DDDD"}));
     std::vector<int> xs;
-    for (const Element* child : rich.element.children)
+    for (const std::unique_ptr<Element>& child : rich.element.children)
         xs.push_back(child->x);
     EXPECT_EQ(xs, (std::vector<int>{0, 45, 90, 0}));
 }
@@ -139,7 +139,7 @@ TEST(RichText, InvisibleChildrenTakeNoRoomButKeepTheirPlace) {
     hidden->set_visible(false);
     rich.lay(0, 100, 100);
     EXPECT_EQ(last->x, 30);
-    EXPECT_EQ(rich.element.children[1], hidden);
+    EXPECT_EQ(rich.element.children[1].get(), hidden);
     EXPECT_EQ(rich.element.lines.front().width, 60);
 }
 
@@ -165,7 +165,8 @@ TEST(RichText, SetTextReplacesTheTextAndKeepsTheChildren) {
     rich.lay(0, 100, 100);
     ASSERT_EQ(rich.element.children.size(), 2u);
     rich.element.set_text(u"XYZ");
-    EXPECT_EQ(rich.element.children, std::vector<Element*>{box});
+    ASSERT_EQ(rich.element.children.size(), 1u);
+    EXPECT_EQ(rich.element.children[0].get(), box);
     rich.lay(0, 100, 100);
     EXPECT_EQ(rich.pieces(), std::vector<std::u16string>{u"XYZ"});
     // A relayout at the same width makes and deletes nothing.

@@ -47,13 +47,13 @@ std::vector<Placed> lay_out(const std::vector<ChildSpec>& specs, std::int32_t le
             child->border_min.x = child->border_max.x = s.border;
         else
             child->border_min.y = child->border_max.y = s.border;
-        table.insert_child(child, table.children.size(), nullptr, {}, u"node");
+        table.insert_child(std::unique_ptr<Element>(child), table.children.size(), nullptr, {}, u"node");
         table.ratios.back() = s.ratio;
     }
     table.set_horizontal(7, row ? length : 50);
     table.set_vertical(7, row ? 50 : length);
     std::vector<Placed> placed;
-    for (const Element* child : table.children)
+    for (const std::unique_ptr<Element>& child : table.children)
         placed.push_back(row ? Placed{child->x, child->width} : Placed{child->y, child->height});
     return placed;
 }
@@ -90,7 +90,7 @@ TEST(Table, RowsAndColumnsShareTheirLengthTheSameWay) {
 TEST(Table, AHiddenChildTakesNoSpaceAndShowingItAgainRelaysTheRow) {
     HTableElement table;
     for (int i = 0; i < 3; ++i)
-        table.insert_child(new Fixed({10, 10}), table.children.size(), nullptr, {}, u"node");
+        table.insert_child(std::make_unique<Fixed>(Measure{10, 10}), table.children.size(), nullptr, {}, u"node");
     table.ratios = {1, 1, 1};
     table.set_horizontal(0, 90);
     table.set_vertical(0, 10);
@@ -111,8 +111,8 @@ TEST(Table, ANoSizeChildAddsNothingToThePreferredLengthButIsStillPlaced) {
     no_size->anchor_x = AnchorMode::BOTH_SIDE_NO_SIZE;
     no_size->border_min.x = 5;
     no_size->border_max.x = 5;
-    table.insert_child(plain, 0, nullptr, {}, u"node");
-    table.insert_child(no_size, 1, nullptr, {}, u"node");
+    table.insert_child(std::unique_ptr<Element>(plain), 0, nullptr, {}, u"node");
+    table.insert_child(std::unique_ptr<Element>(no_size), 1, nullptr, {}, u"node");
     table.design_size = {12, 0};
     EXPECT_EQ(table.measured_horizontal(), (Measure{30, 10})) << "the spread still counts the no-size child";
     table.set_horizontal(0, 100);
@@ -125,8 +125,8 @@ TEST(Table, ANoSizeChildAddsNothingToThePreferredLengthButIsStillPlaced) {
 
 TEST(Table, MeasuresSumTheRowAndIgnoreItOnTheOtherAxis) {
     HTableElement row;
-    row.insert_child(new Fixed({30, 10}), 0, nullptr, {}, u"node");
-    row.insert_child(new Fixed({40, 40}), 1, nullptr, {}, u"node");
+    row.insert_child(std::make_unique<Fixed>(Measure{30, 10}), 0, nullptr, {}, u"node");
+    row.insert_child(std::make_unique<Fixed>(Measure{40, 40}), 1, nullptr, {}, u"node");
     row.children[0]->border_min = {2, 0};
     EXPECT_EQ(row.measured_horizontal(), (Measure{72, 52}));
     EXPECT_EQ(row.measured_vertical(), (Measure{40, 40})) << "across the row: the ordinary measure";

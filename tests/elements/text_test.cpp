@@ -36,7 +36,7 @@ TEST(TextKeywords, OnlyTheWholeUpperCaseWordsParse) {
 class TextFixture : public testing::Test {
 protected:
     TextFixture() {
-        parent.insert_child(text, 0, nullptr, {}, u"text");
+        parent.insert_child(std::unique_ptr<Element>(text), 0, nullptr, {}, u"text");
         text->font = make_font(FontDesc(GDI_TEST_FIXED_FACE, 15, 1));
         place(100, 50);
     }
@@ -113,7 +113,7 @@ TEST_F(TextFixture, ItsOwnIdTakesTheTextAndStillPassesItOn) {
     auto* inner = new TextElement();
     inner->id = u"caption";
     text->id = u"caption";
-    text->insert_child(inner, 0, nullptr, {}, u"text");
+    text->insert_child(std::unique_ptr<Element>(inner), 0, nullptr, {}, u"text");
     parent.set_text_by_id(u"caption", u"Hello");
     EXPECT_EQ(text->text, u"Hello");
     EXPECT_EQ(inner->text, u"Hello");
@@ -127,7 +127,7 @@ TEST(SmallElements, ColorsAreOpaqueAndDrawNoChildren) {
     color.color = Rgba{255, 0, 0, 0};
     auto* child = new ColorElement();
     child->color = Rgba{0, 0, 255, 255};
-    color.insert_child(child, 0, nullptr, {}, u"color");
+    color.insert_child(std::unique_ptr<Element>(child), 0, nullptr, {}, u"color");
     color.set_horizontal(0, 10);
     color.set_vertical(0, 10);
     RenderSurface s({10, 10});
@@ -141,11 +141,11 @@ TEST(SmallElements, ASamePictureMarksNothingAndGrowMeasuresIt) {
     TempDevice device;
     Element parent;
     auto* image = new ImageElement();
-    parent.insert_child(image, 0, nullptr, {}, u"image");
+    parent.insert_child(std::unique_ptr<Element>(image), 0, nullptr, {}, u"image");
     parent.set_horizontal(0, 10);
     parent.set_vertical(0, 10);
     parent.dirty = image->dirty = false;
-    const Picture picture = picture_from_surface(create_gdi_surface(6, 4));
+    const Picture picture = picture_from_surface(std::unique_ptr<Surface565>(create_gdi_surface(6, 4)));
     image->set_picture(image->src);
     EXPECT_FALSE(parent.dirty);
     image->set_picture(picture);

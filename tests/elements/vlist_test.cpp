@@ -53,7 +53,7 @@ public:
 class TestProvider : public ListItemProvider {
 public:
     explicit TestProvider(int n) : labels(static_cast<std::size_t>(n)) { std::iota(labels.begin(), labels.end(), 0); }
-    ListItemElement* create_item(VListElement*, std::int32_t index) override {
+    std::unique_ptr<ListItemElement> create_item(VListElement*, std::int32_t index) override {
         if (index < 0 || static_cast<std::size_t>(index) >= labels.size())
             return nullptr;
         const int label = labels[static_cast<std::size_t>(index)];
@@ -61,7 +61,7 @@ public:
             labels.erase(labels.begin() + index);
             return nullptr;
         }
-        auto* row = new TestRow(counters, label, height_of ? height_of(label) : ROW);
+        auto row = std::make_unique<TestRow>(counters, label, height_of ? height_of(label) : ROW);
         row->selectable = separators.count(label) == 0;
         if (on_create)
             on_create(*row);
@@ -252,7 +252,7 @@ TEST_F(VListTest, AGrowingRowArrivesInTenFramesAboutItsAnchor) {
         }
         EXPECT_EQ(list.offset, c.offset);
         if (c.pressed >= 0) {
-            EXPECT_EQ(list.pressed_row, list.rows[static_cast<std::size_t>(c.pressed)]);
+            EXPECT_EQ(list.pressed_row, list.rows[static_cast<std::size_t>(c.pressed)].get());
             release(c.pressed * ROW + 10);
         }
     }
@@ -430,14 +430,14 @@ void add_state_children(TestRow& row, ButtonListener* listener) {
     for (const char16_t* id : {u"#vlist_normal", u"#vlist_pressed", u"#vlist_selected"}) {
         auto* state = new Element();
         state->id = id;
-        row.insert_child(state, row.children.size(), nullptr, SkinNode{}, u"");
+        row.insert_child(std::unique_ptr<Element>(state), row.children.size(), nullptr, SkinNode{}, u"");
     }
     auto* button = new ButtonElement();
     button->id = u"rowButton";
     button->anchor_x = AnchorMode::MAX_SIDE;
     button->design_size = {40, 0};
     button->button_listener = listener;
-    row.insert_child(button, row.children.size(), nullptr, SkinNode{}, u"");
+    row.insert_child(std::unique_ptr<Element>(button), row.children.size(), nullptr, SkinNode{}, u"");
 }
 
 class ClickRecorder : public ButtonListener {
@@ -531,8 +531,8 @@ TEST_F(VListTest, AClickThatRefillsTheListFinishesOnTheOldRow) {
 TEST_F(VListTest, HitTestingTruncatesWhilePaintingFloors) {
     make(100);
     list.offset = -2.5;
-    EXPECT_EQ(list.row_at({5, ROW - 3}).row, list.rows[0]);
-    EXPECT_EQ(list.row_at({5, ROW - 2}).row, list.rows[1]);
+    EXPECT_EQ(list.row_at({5, ROW - 3}).row, list.rows[0].get());
+    EXPECT_EQ(list.row_at({5, ROW - 2}).row, list.rows[1].get());
     EXPECT_EQ(list.row_at({5, ROW - 2}).point.y, 0);
 }
 
@@ -550,7 +550,7 @@ TEST(VListGrow, AGrowingListIsAsHighAsItsRowsUpToTheClientAreaAndNeverOverscroll
         list->scroll_border_min = 10;
         list->scroll_border_max = 20;
         list->anchor_y = AnchorMode::MIN_SIDE;
-        form.insert_child(list, 0, nullptr, SkinNode{}, u"vlist");
+        form.insert_child(std::unique_ptr<Element>(list), 0, nullptr, SkinNode{}, u"vlist");
         list->set_provider(&provider);
         list->set_count(n);
         form.set_horizontal(0, LIST_W);

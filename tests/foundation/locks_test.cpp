@@ -64,7 +64,7 @@ TEST(Stopwatch, MeasuresSecondsAndLapRestarts) {
 }
 
 TEST(DeleteBuffer, FreesAndClears) {
-    int* buffer = new int[4];
+    auto buffer = std::make_unique<int[]>(4);
     delete_buffer(buffer);
     EXPECT_EQ(buffer, nullptr);
 }

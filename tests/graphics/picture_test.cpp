@@ -12,8 +12,8 @@
 namespace {
 
 // A bitmap whose pixel (x, y) holds y * 256 + x.
-Surface565* numbered(int w, int h) {
-    Surface565* s = create_memory_surface(w, h);
+std::unique_ptr<Surface565> numbered(int w, int h) {
+    std::unique_ptr<Surface565> s(create_memory_surface(w, h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             s->row(y)[x] = static_cast<std::uint16_t>(y * 256 + x);
@@ -29,8 +29,7 @@ constexpr std::uint16_t BLANK = 0xFFFF;
 // column of each target pixel (-1 for untouched).
 std::vector<int> draw_columns(int a0, int a1, int a2, int a3, int pos, int width, int lo, int hi,
                               int target_width = 80) {
-    const Picture picture(SharedBitmap(new BitmapPicture(numbered(30, 1))), {a0, 0}, {a1, 0}, {a2, 1}, {a3, 1}, false,
-                          0);
+    const Picture picture(SharedBitmap(numbered(30, 1)), {a0, 0}, {a1, 0}, {a2, 1}, {a3, 1}, false, 0);
     RenderSurface target({target_width, 1});
     target.fill({0, 0}, {target_width, 1}, SolidFillOp(BLANK));
     target.set_clip({lo, 0}, {hi, 1});
@@ -102,7 +101,7 @@ TEST(Picture, NinePatchColumnsByHand) {
 TEST(Picture, MiddleRowsWrapAndShiftDoublesPixels) {
     // Rows: head 0..1, middle 2..3, tail 4..5 of a 6 x 6 bitmap at shift 1: the points are in
     // half pixels, so every bitmap pixel is a 2 x 2 block.
-    const Picture picture(SharedBitmap(new BitmapPicture(numbered(6, 6))), {0, 0}, {4, 4}, {8, 8}, {12, 12}, false, 1);
+    const Picture picture(SharedBitmap(numbered(6, 6)), {0, 0}, {4, 4}, {8, 8}, {12, 12}, false, 1);
     RenderSurface target({12, 12});
     picture.draw(target, {0, 0}, {12, 12}, CopyOp());
     for (int y = 0; y < 12; ++y) {
@@ -131,17 +130,17 @@ TEST(Picture, PointsOutsideTheBitmapNeverReadOutsideIt) {
     EXPECT_EQ(target.target->row(20)[20], BLANK);
     target.fill({0, 0}, {1, 1}, SolidFillOp(BLANK));
     // Points past a 4 x 4 bitmap leave those parts undrawn.
-    const Picture wide(SharedBitmap(new BitmapPicture(numbered(4, 4))), {0, 0}, {2, 2}, {3, 3}, {30, 30}, false, 0);
+    const Picture wide(SharedBitmap(numbered(4, 4)), {0, 0}, {2, 2}, {3, 3}, {30, 30}, false, 0);
     wide.draw(target, {0, 0}, {40, 40}, CopyOp());
     EXPECT_EQ(target.target->row(0)[0], 0);
     EXPECT_EQ(target.target->row(0)[39], BLANK);
     EXPECT_EQ(target.target->row(39)[0], BLANK);
     // Disordered points and a clip reaching past the target draw nothing outside.
-    const Picture twisted(SharedBitmap(new BitmapPicture(numbered(4, 4))), {3, 0}, {1, 0}, {2, 4}, {4, 4}, false, 0);
+    const Picture twisted(SharedBitmap(numbered(4, 4)), {3, 0}, {1, 0}, {2, 4}, {4, 4}, false, 0);
     twisted.draw(target, {0, 0}, {40, 40}, CopyOp());
     target.clip_min = {-10, -10};
     target.clip_max = {100, 100};
-    Picture(SharedBitmap(new BitmapPicture(numbered(4, 4))), {0, 0}, {1, 1}, {3, 3}, {4, 4}, false, 0)
+    Picture(SharedBitmap(numbered(4, 4)), {0, 0}, {1, 1}, {3, 3}, {4, 4}, false, 0)
         .draw(target, {-5, -5}, {80, 80}, CopyOp());
     EXPECT_EQ(target.target->row(39)[39], 2 * 256 + 2);  // the middle stretch [1, 3) tiled from -5
 }

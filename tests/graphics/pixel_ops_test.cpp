@@ -156,13 +156,13 @@ TEST(PixelOps, LongShiftedAndWrappedRowsMatchTheIndexRule) {
 
 // A mask picture of w x h whose pixels are given.
 Picture mask_picture(int w, int h, std::uint16_t value) {
-    Surface565* bitmap = create_memory_surface(w, h);
+    std::unique_ptr<Surface565> bitmap(create_memory_surface(w, h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             bitmap->row(y)[x] = value;
         }
     }
-    return picture_from_surface(bitmap);
+    return picture_from_surface(std::move(bitmap));
 }
 
 TEST(PixelOps, MaskMixesByTheLowFiveBits) {
@@ -205,13 +205,13 @@ TEST(PixelOps, MaskSmallerThanTheSourceLeavesTheRestUntouched) {
 // each index's column alone gives; columns outside the mask keep the destination.
 TEST(PixelOps, MaskedRowsMatchPixelByPixelMixing) {
     constexpr int WIDTH = 37;
-    Surface565* bitmap = create_memory_surface(WIDTH, 1);
+    std::unique_ptr<Surface565> bitmap(create_memory_surface(WIDTH, 1));
     Pixels src(WIDTH);
     for (int x = 0; x < WIDTH; ++x) {
         bitmap->row(0)[x] = static_cast<std::uint16_t>(x * 7 % 32);
         src[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(0x8000 + x * 0x0421);
     }
-    const MaskOp op(picture_from_surface(bitmap));
+    const MaskOp op(picture_from_surface(std::move(bitmap)));
     const auto mixed = [&](std::uint16_t d, int column) {
         if (column < 0 || column >= WIDTH) {
             return d;

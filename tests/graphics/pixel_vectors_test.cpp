@@ -250,13 +250,13 @@ TEST_F(PixelVectors, EveryAlphaLevelMatchesItsRule) {
 TEST_F(PixelVectors, MaskMatchesItsRuleAtEveryWeight) {
     // Every weight, with random upper bits that must not count, over a mask as wide as the rows.
     std::mt19937 random(31);
-    Surface565* bitmap = create_memory_surface(600, 1);
+    std::unique_ptr<Surface565> bitmap(create_memory_surface(600, 1));
     Pixels weights(600);
     for (int x = 0; x < 600; ++x) {
         weights[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>((random() & 0xFFE0) | (x * 7 + x / 32) % 32);
         bitmap->row(0)[x] = weights[static_cast<std::size_t>(x)];
     }
-    const MaskOp op(picture_from_surface(bitmap));
+    const MaskOp op(picture_from_surface(std::move(bitmap)));
     expect_spans(op, masked, weights);
     expect_rows(op, masked, weights);
 }
@@ -266,15 +266,16 @@ TEST_F(PixelVectors, MaskedBlocksMatchTheRuleWhereTheMaskCoversThem) {
     // read ahead) of every weight with random upper bits.
     std::mt19937 random(37);
     for (const auto& [w, h] : {std::pair{40, 12}, std::pair{37, 9}, std::pair{128, 70}}) {
-        Surface565* bitmap = create_memory_surface(w, h);
+        std::unique_ptr<Surface565> bitmap(create_memory_surface(w, h));
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 bitmap->row(y)[x] = static_cast<std::uint16_t>((random() & 0xFFE0) | (x * 7 + y * 3) % 32);
             }
         }
-        const MaskOp op(picture_from_surface(bitmap));
+        const Surface565* mask = bitmap.get();  // the picture owns it from here
+        const MaskOp op(picture_from_surface(std::move(bitmap)));
         SCOPED_TRACE(w);
-        expect_rects(op, masked, bitmap, false);
+        expect_rects(op, masked, mask, false);
     }
 }
 

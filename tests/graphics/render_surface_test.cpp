@@ -65,7 +65,7 @@ TEST(RenderSurface, RecreateAndReleaseKeepTheCount) {
     EXPECT_TRUE(s.recreate({5, 5}));
     EXPECT_EQ(s.clip_max, (Point{5, 5}));
     EXPECT_EQ(allocated_pixels(), before + 25);
-    std::unique_ptr<Surface565> released(s.release());
+    const std::unique_ptr<Surface565> released = s.release();
     ASSERT_NE(released, nullptr);
     EXPECT_EQ(released->width, 5);
     EXPECT_EQ(s.size(), (Point{0, 0}));
@@ -88,7 +88,7 @@ TEST(RenderSurface, SwapMovesOwnershipWithTheBitmap) {
     Surface565* first = a->target;
     a->swap(b);
     EXPECT_EQ(b.target, first);
-    EXPECT_EQ(b.owned, first);
+    EXPECT_EQ(b.owned.get(), first);
     EXPECT_EQ(b.clip_max, (Point{4, 4}));
     a.reset();  // ends the 8 x 2 bitmap, not the one b draws into
     EXPECT_EQ(allocated_pixels(), before + 16);
@@ -148,7 +148,7 @@ TEST(RenderSurfaceDeathTest, ResizeOrReleaseUnderAClipIsFatal) {
         {
             RenderSurface s({10, 10});
             ClipScope scope(s, {0, 0}, {5, 5});
-            delete s.release();
+            s.release();
         },
         ::testing::ExitedWithCode(1), "");
 }
@@ -205,7 +205,7 @@ bool same_pixels(const Surface565& a, const Surface565& b) {
 
 TEST(RenderSurface, BlitOfWholeRowsMatchesRowByRow) {
     // Width 8 keeps the rows contiguous (one block), width 7 pads each row (row by row).
-    const Picture mask = picture_from_surface(numbered(8, 6).release());
+    const Picture mask = picture_from_surface(numbered(8, 6));
     const CopyOp copy;
     const KeyedCopyOp keyed;
     const ShapeMaskOp shape;

@@ -20,12 +20,12 @@ TEST_F(ContactPhotoTest, TheFrameDecidesWhatOfThePhotoShows) {
     ASSERT_GT(size.x, 2);
     ASSERT_GT(size.y, 2);
     constexpr std::uint16_t PHOTO = pixel_565(64, 128, 192) & ~DRAWN_BIT;
-    Surface565* bitmap = create_memory_surface(3, 5);  // scaled to the frame's size
+    std::unique_ptr<Surface565> bitmap(create_memory_surface(3, 5));  // scaled to the frame's size
     ASSERT_NE(bitmap, nullptr);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 3; ++x)
             bitmap->row(y)[x] = PHOTO;
-    const Picture composed = compose_contact_photo(frame, picture_from_surface(bitmap));
+    const Picture composed = compose_contact_photo(frame, picture_from_surface(std::move(bitmap)));
     const Surface565* out = composed.bitmap.surface();
     ASSERT_NE(out, nullptr);
     ASSERT_EQ((Point{out->width, out->height}), size);

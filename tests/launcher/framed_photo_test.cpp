@@ -33,8 +33,7 @@ protected:
         Picture frame;
         Picture photo;
     };
-    static Shown show_row(ListItemElement* row, const std::u16string& node, VListElement* list) {
-        std::unique_ptr<ListItemElement> owned(row);
+    static Shown show_row(std::unique_ptr<ListItemElement> owned, const std::u16string& node, VListElement* list) {
         auto* image = dynamic_cast<ImageElement*>(owned->find_child(node));
         EXPECT_NE(image, nullptr);
         if (image == nullptr)

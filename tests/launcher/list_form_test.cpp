@@ -110,7 +110,7 @@ TEST_F(ListFormTest, ACatalogThatChangesWhileOpenKeepsTicksOfKeysStillThere) {
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"Beta", u"Zeta"}));
     EXPECT_EQ(form_->checks(), (std::vector<bool>{false, true}));
     for (int i = 0; i < 2; ++i)
-        delete form_->create_item(form_->list(), i);
+        EXPECT_NE(form_->create_item(form_->list(), i), nullptr);
     EXPECT_EQ(form_->create_item(form_->list(), 2), nullptr);
 }
 

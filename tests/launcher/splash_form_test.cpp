@@ -72,8 +72,8 @@ TEST_F(SplashWithoutRowsTest, AMissingRowFailsOnlyWhenTheListMakesIt) {
     std::unique_ptr<FormSplash> splash;
     ASSERT_NO_THROW(splash = std::make_unique<FormSplash>(properties_));
     for (std::int32_t row : {0, 1})
-        EXPECT_NO_THROW(delete splash->create_item(splash->list(), row)) << row;
-    EXPECT_THROW(delete splash->create_item(splash->list(), 2), tavrin::NodeNotFoundInSkin);
+        EXPECT_NO_THROW(splash->create_item(splash->list(), row)) << row;
+    EXPECT_THROW(splash->create_item(splash->list(), 2), tavrin::NodeNotFoundInSkin);
 }
 
 }  // namespace

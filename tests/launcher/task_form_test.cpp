@@ -172,7 +172,7 @@ TEST_F(TaskFormTest, TasksChangedRefreshesAtTheNextFrameNotInsideThePost) {
     form().open(Point{});
     frame(form());
     ASSERT_FALSE(form().list()->rows.empty());
-    const ListItemElement* page = form().list()->rows.front();
+    const ListItemElement* page = form().list()->rows.front().get();
     open_windows(1);
 
     ServiceEvent event;
@@ -180,7 +180,7 @@ TEST_F(TaskFormTest, TasksChangedRefreshesAtTheNextFrameNotInsideThePost) {
     services_->notify_all(event);
     // The page that posted may still be running its handler: it is still there.
     ASSERT_FALSE(form().list()->rows.empty());
-    EXPECT_EQ(form().list()->rows.front(), page);
+    EXPECT_EQ(form().list()->rows.front().get(), page);
     EXPECT_EQ(form().task_list().records().size(), 5u);
 
     frame(form());

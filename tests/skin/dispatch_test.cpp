@@ -65,7 +65,7 @@ struct Tree {
         box->anchor_x = box->anchor_y = AnchorMode::MIN_SIDE;
         box->border_min = at;
         box->design_size = size;
-        parent.insert_child(box, parent.children.size(), nullptr, {}, u"node");
+        parent.insert_child(std::unique_ptr<Element>(box), parent.children.size(), nullptr, {}, u"node");
         return box;
     }
     static PointerEvent at(int x, int y, bool down) {

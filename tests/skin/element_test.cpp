@@ -31,7 +31,7 @@ private:
 
 Probe* add(Element& parent, std::u16string id, int* destroyed = nullptr) {
     auto* p = new Probe(std::move(id), destroyed);
-    parent.insert_child(p, parent.children.size(), nullptr, {}, u"node");
+    parent.insert_child(std::unique_ptr<Element>(p), parent.children.size(), nullptr, {}, u"node");
     return p;
 }
 
@@ -89,22 +89,30 @@ TEST(ElementTree, InsertUnderAHiddenParentDerivesOneLevel) {
     parent.set_enabled(false);
     auto* child = new Element();
     Probe* grandchild = add(*child, u"g");
-    parent.insert_child(child, 0, nullptr, {}, u"node");
+    parent.insert_child(std::unique_ptr<Element>(child), 0, nullptr, {}, u"node");
     EXPECT_FALSE(child->effectively_visible());
     EXPECT_FALSE(child->effectively_enabled());
     EXPECT_TRUE(grandchild->parent_visible) << "kept until the next change runs through";
 }
 
-TEST(ElementTree, DestructionLeavesTheParentAndTakesTheSubtree) {
+TEST(ElementTree, RemovalHandsTheChildBackAndDestructionTakesTheSubtree) {
     int destroyed = 0;
     auto root = std::make_unique<Element>();
     Probe* a = add(*root, u"a", &destroyed);
     add(*a, u"a1", &destroyed);
     Probe* b = add(*root, u"b", &destroyed);
-    delete b;
-    EXPECT_EQ(destroyed, 1);
+    std::unique_ptr<Element> taken = root->detach_child(b);
+    EXPECT_EQ(taken.get(), b);
+    EXPECT_EQ(b->parent, nullptr);
+    EXPECT_EQ(destroyed, 0) << "handed back, not destroyed";
     ASSERT_EQ(root->children.size(), 1u);
-    EXPECT_EQ(root->children[0], a);
+    EXPECT_EQ(root->children[0].get(), a);
+    taken.reset();
+    EXPECT_EQ(destroyed, 1);
+    Element stranger;
+    EXPECT_EQ(root->detach_child(&stranger), nullptr);
+    EXPECT_EQ(root->remove_child(a, 5), nullptr) << "an index past the end removes nothing";
+    ASSERT_EQ(root->children.size(), 1u);
     root.reset();
     EXPECT_EQ(destroyed, 3);
 }
@@ -124,22 +132,21 @@ TEST(ElementTree, DeletingChildrenDropsTheCapture) {
 TEST(ElementTree, InsertInvalidatesOnceAndRemoveAlways) {
     Element root;
     auto* mid = new Element();
-    root.insert_child(mid, 0, nullptr, {}, u"node");
+    root.insert_child(std::unique_ptr<Element>(mid), 0, nullptr, {}, u"node");
     root.set_horizontal(0, 10);
     root.set_vertical(0, 10);
     ASSERT_FALSE(root.layout_pending);
     ASSERT_FALSE(mid->layout_pending);
     auto* leaf = new Element();
-    mid->insert_child(leaf, 0, nullptr, {}, u"node");
+    mid->insert_child(std::unique_ptr<Element>(leaf), 0, nullptr, {}, u"node");
     EXPECT_TRUE(root.layout_pending);
     root.layout_pending = false;
-    mid->insert_child(new Element(), 1, nullptr, {}, u"node");
+    mid->insert_child(std::make_unique<Element>(), 1, nullptr, {}, u"node");
     EXPECT_FALSE(root.layout_pending) << "the path stops at an element already pending";
-    mid->remove_child(leaf, 0);
+    const std::unique_ptr<Element> removed = mid->remove_child(leaf, 0);
+    EXPECT_EQ(removed.get(), leaf);
     EXPECT_TRUE(root.layout_pending);
     EXPECT_EQ(mid->children.size(), 1u);
-    leaf->parent = nullptr;
-    delete leaf;
 }
 
 using ElementLoad = SkinFixture;
@@ -255,7 +262,7 @@ TEST_F(ElementLoad, DumpWritesOneIndentedLinePerElement) {
     root.id = u"root";
     auto* child = new Element();
     child->id = u"kid";
-    root.insert_child(child, 0, nullptr, {}, u"node");
+    root.insert_child(std::unique_ptr<Element>(child), 0, nullptr, {}, u"node");
     root.design_size = {3, 4};
     root.set_horizontal(1, 20);
     root.set_vertical(2, 30);

@@ -41,7 +41,7 @@ TEST(ElementFactory, RegistersOnceAndCreatesByExactKeyword) {
     EXPECT_EQ(Counted::made, 1);
     for (const std::u16string bad : {u"Counted", u"", u"counted "}) {
         try {
-            delete_element(create_element(bad));
+            create_element(bad);
             FAIL() << "no exception";
         } catch (const tavrin::NodeNotRegistered& error) {
             EXPECT_EQ(error.type, bad);
@@ -50,17 +50,16 @@ TEST(ElementFactory, RegistersOnceAndCreatesByExactKeyword) {
     unregister_type(u"counted");
     unregister_type(u"never registered");
     EXPECT_FALSE(is_type_registered(u"counted"));
-    delete_element(nullptr);
 }
 
 TEST(Binding, BindButtonFindsDeepChildrenAndSetsBothListeners) {
     Element root;
     root.id = u"root";
     auto* holder = new Element();
-    root.insert_child(holder, 0, nullptr, {}, u"node");
+    root.insert_child(std::unique_ptr<Element>(holder), 0, nullptr, {}, u"node");
     auto* button = new FakeButton();
     button->id = u"btnTest";
-    holder->insert_child(button, 0, nullptr, {}, u"button");
+    holder->insert_child(std::unique_ptr<Element>(button), 0, nullptr, {}, u"button");
     Owner owner;
     FakeButton* out = nullptr;
     EXPECT_TRUE(bind_button(out, root, u"btnTest", &owner));
@@ -92,16 +91,14 @@ TEST(FormElements, DestroyReleasesTheTreeOnceBeforeTheOwnerDestroysIt) {
         ~Leaf() override { ++count; }
         int& count;
     };
-    Element owner;
     {
         FormElement member;
         member.id = u"member";
-        member.insert_child(new Leaf(destroyed), 0, nullptr, {}, u"node");
-        owner.insert_child(&member, 0, nullptr, {}, u"node");
+        member.insert_child(std::make_unique<Leaf>(destroyed), 0, nullptr, {}, u"node");
         member.destroy();
         EXPECT_EQ(destroyed, 1);
-        EXPECT_TRUE(owner.children.empty());
-        EXPECT_EQ(member.parent, nullptr);
+        EXPECT_TRUE(member.children.empty());
+        EXPECT_TRUE(member.id.empty());
         member.destroy();  // a second release finds nothing
     }
     EXPECT_EQ(destroyed, 1) << "the member's own destructor frees nothing twice";

@@ -28,7 +28,7 @@ TEST_P(PlacementTable, PlacesTheChild) {
     child->border_min = {c.a, 0};
     child->border_max = {c.b, 0};
     child->design_size = {c.m, 0};
-    parent.insert_child(child, 0, nullptr, {}, u"node");
+    parent.insert_child(std::unique_ptr<Element>(child), 0, nullptr, {}, u"node");
     parent.set_horizontal(c.parent_x, 100);
     EXPECT_EQ(child->x, c.x);
     EXPECT_EQ(child->width, c.width);
@@ -79,7 +79,7 @@ TEST(Layout, ChildrenRaiseTheParentMeasure) {
         child->anchor_x = c.mode;
         child->border_min = {5, 0};
         child->border_max = {5, 0};
-        parent.insert_child(child, 0, nullptr, {}, u"node");
+        parent.insert_child(std::unique_ptr<Element>(child), 0, nullptr, {}, u"node");
         child->horizontal = {c.pref, c.min};
         EXPECT_EQ(parent.measured_horizontal(), c.parent) << anchor_keyword(c.mode).size();
     }
@@ -91,7 +91,7 @@ TEST(Layout, DesignSizeAndHiddenChildrenCount) {
     auto* hidden = new Element();
     hidden->design_size = {40, 5};
     hidden->border_min = {2, 3};
-    parent.insert_child(hidden, 0, nullptr, {}, u"node");
+    parent.insert_child(std::unique_ptr<Element>(hidden), 0, nullptr, {}, u"node");
     hidden->set_visible(false);
     EXPECT_EQ(parent.measured_horizontal(), (Measure{42, 42}));
     EXPECT_EQ(parent.measured_vertical(), (Measure{70, 70}));
@@ -131,8 +131,8 @@ TEST(Layout, InputChangesInvalidateTheChain) {
     Element root;
     auto* mid = new Element();
     auto* leaf = new Element();
-    root.insert_child(mid, 0, nullptr, {}, u"node");
-    mid->insert_child(leaf, 0, nullptr, {}, u"node");
+    root.insert_child(std::unique_ptr<Element>(mid), 0, nullptr, {}, u"node");
+    mid->insert_child(std::unique_ptr<Element>(leaf), 0, nullptr, {}, u"node");
     root.set_horizontal(0, 100);
     root.set_vertical(0, 100);
     ASSERT_FALSE(root.layout_pending);

@@ -135,12 +135,12 @@ public:
     // Binds every button that is not a multinode's frame and every multinode below root, and
     // shows N % on every progress whose id ends in the number N.
     void bind_all(Element& root) {
-        for (Element* child : root.children) {
-            if (auto* button = dynamic_cast<ButtonElement*>(child); button != nullptr && !is_frame(*button))
+        for (const std::unique_ptr<Element>& child : root.children) {
+            if (auto* button = dynamic_cast<ButtonElement*>(child.get()); button != nullptr && !is_frame(*button))
                 bind(*button, static_cast<ButtonListener*>(this));
-            if (auto* multinode = dynamic_cast<MultiNodeElement*>(child))
+            if (auto* multinode = dynamic_cast<MultiNodeElement*>(child.get()))
                 bind(*multinode, static_cast<MultiNodeListener*>(this));
-            if (auto* progress = dynamic_cast<ProgressElement*>(child))
+            if (auto* progress = dynamic_cast<ProgressElement*>(child.get()))
                 show_percentage(*progress);
             bind_all(*child);
         }
@@ -183,8 +183,8 @@ public:
     void on_press(ButtonElement* button, const ButtonEvent& event) override { clicks_.on_press(button, event); }
 
     void bind_all(Element& root) {
-        for (Element* child : root.children) {
-            if (auto* label = dynamic_cast<LabelEditElement*>(child)) {
+        for (const std::unique_ptr<Element>& child : root.children) {
+            if (auto* label = dynamic_cast<LabelEditElement*>(child.get())) {
                 label->text_listener = this;
                 ids_[label->edit_element] = label->id;
                 if (ButtonElement* clear = label->clear_button) {
@@ -194,12 +194,13 @@ public:
                 edits_.push_back(label);
                 continue;
             }
-            if (auto* edit = dynamic_cast<EditElement*>(child)) {
+            if (auto* edit = dynamic_cast<EditElement*>(child.get())) {
                 edit->edit_listener = this;
                 ids_[edit] = edit->id;
                 edits_.push_back(edit);
             }
-            if (auto* button = dynamic_cast<ButtonElement*>(child); button != nullptr && button->id == u"btnDone") {
+            if (auto* button = dynamic_cast<ButtonElement*>(child.get());
+                button != nullptr && button->id == u"btnDone") {
                 button->listener = this;
                 button->bind_listener(this);
             }

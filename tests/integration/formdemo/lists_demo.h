@@ -88,7 +88,9 @@ public:
         else if (command == u"More")
             items = {MenuItem(u"Back", u"Back"), MenuItem(u"Done", u"Done")};
     }
-    ListItemElement* create_item(VListElement*, std::int32_t) override { return new DemoRow(*properties_); }
+    std::unique_ptr<ListItemElement> create_item(VListElement*, std::int32_t) override {
+        return std::make_unique<DemoRow>(*properties_);
+    }
     void on_select(VListElement* list, std::int32_t index) override {
         record_.line("select " + to_utf8(list->id) + " " + std::to_string(index));
     }
@@ -121,8 +123,8 @@ private:
         return {alpha, line, MenuItem(u"More", u"More"), gone, buttons};
     }
     void find_lists(Element& root) {
-        for (Element* child : root.children) {
-            auto* list = dynamic_cast<VListElement*>(child);
+        for (const std::unique_ptr<Element>& child : root.children) {
+            auto* list = dynamic_cast<VListElement*>(child.get());
             const std::string id = list != nullptr ? to_utf8(list->id) : std::string();
             if (id.size() > 4 && id.size() <= 13 && id.rfind("list", 0) == 0 &&
                 id.find_first_not_of("0123456789", 4) == std::string::npos) {
