@@ -161,6 +161,9 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         ReleaseCapture();
         break;
     case WM_CAPTURECHANGED: {
+        // The stylus-up reaches the forms only here, from the WM_CAPTURECHANGED that ReleaseCapture
+        // sends above, so a button's click is delivered from inside that call; a capture lost
+        // without a release arrives the same way, as a cancelled release.
         paused_ = false;
         const bool cancelled = last_up_x_ == NO_RELEASE_POINT && last_up_y_ == NO_RELEASE_POINT;
         owner_.mouse_button(pointer_at(last_up_x_, last_up_y_, false, cancelled));
