@@ -40,7 +40,7 @@ protected:
     SecondaryForm(Properties& properties, std::u16string node_name);
     // The first binding, timed: logs "load " + the node name + " " + the seconds it took.
     void load();
-    // The nodes of the form's own, bound after the back button; they are null before.
+    // Binds the form's own nodes, after the back button; each is null until it is bound.
     virtual void bind_nodes() = 0;
     // Binds the form's list by id with the provider of its rows.
     void bind_list(std::u16string_view id, ListItemProvider* provider);
