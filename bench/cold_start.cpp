@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,21 +53,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     program.command.assign(argv + next + 1, argv + argc);
-    Display* display = XOpenDisplay(nullptr);
-    int damage_event = 0;
-    int damage_error = 0;
-    if (runs < 1 || display == nullptr || !XDamageQueryExtension(display, &damage_event, &damage_error)) {
-        std::fprintf(stderr, "%s\n",
-                     runs < 1             ? "RUNS must be at least 1"
-                     : display == nullptr ? "cannot open the X display"
-                                          : "the X server has no DAMAGE extension");
+    if (runs < 1) {
+        std::fprintf(stderr, "RUNS must be at least 1\n");
         return 2;
     }
-    FrameWatcher watcher(display, damage_event);
-    if (!watcher.ok()) {
-        std::fprintf(stderr, "another window manager runs on the display\n");
+    const std::unique_ptr<FrameWatcher> opened = open_frame_watcher();
+    if (!opened)
         return 2;
-    }
+    FrameWatcher& watcher = *opened;
     // One start of each first, not counted: it brings the files into the cache.
     for (const Start& reference : references) {
         if (!watcher.start_to_frame(reference)) {
@@ -104,6 +98,5 @@ int main(int argc, char** argv) {
         std::printf("%s / %s = %.2f (under 1 means %s shows its frame sooner)\n", our_name.c_str(), ref_name.c_str(),
                     ours / median(reference_ms[r]), our_name.c_str());
     }
-    XCloseDisplay(display);
     return 0;
 }

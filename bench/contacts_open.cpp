@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,23 +100,14 @@ int main(int argc, char** argv) {
     }
     // The tapper's connection first: the watcher's error handler is the one that stays.
     ScreenReader screen;
-    Display* display = XOpenDisplay(nullptr);
-    int damage_event = 0;
-    int damage_error = 0;
-    if (runs < 1 || !screen.ok() || display == nullptr ||
-        !XDamageQueryExtension(display, &damage_event, &damage_error)) {
-        std::fprintf(stderr, "%s\n",
-                     runs < 1                             ? "RUNS must be at least 1"
-                     : display == nullptr || !screen.ok() ? "cannot open the X display"
-                                                          : "the X server has no DAMAGE extension");
+    if (runs < 1 || !screen.ok()) {
+        std::fprintf(stderr, "%s\n", runs < 1 ? "RUNS must be at least 1" : "cannot open the X display");
         return 2;
     }
-    FrameWatcher watcher(display, damage_event);
-    if (!watcher.ok()) {
-        std::fprintf(stderr, "another window manager runs on the display\n");
+    const std::unique_ptr<FrameWatcher> watcher = open_frame_watcher();
+    if (!watcher)
         return 2;
-    }
-    Tapper tapper(watcher, screen);
+    Tapper tapper(*watcher, screen);
     for (int run = -1; run < runs; ++run) {
         for (Device& device : devices) {
             const std::optional<double> ms = tapper.open_contacts(device);
@@ -140,6 +132,5 @@ int main(int argc, char** argv) {
                     (measured_ms - reference_ms) * 1000.0 / (measured.contacts - reference.contacts));
     std::printf("%d / %d contacts = %.2f (how the opening grows with the contacts; 1 means not at all)\n",
                 measured.contacts, reference.contacts, measured_ms / reference_ms);
-    XCloseDisplay(display);
     return 0;
 }

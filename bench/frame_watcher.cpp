@@ -40,6 +40,8 @@ FrameWatcher::FrameWatcher(Display* display, int damage_event) : display_(displa
     XSync(display_, False);
 }
 
+FrameWatcher::~FrameWatcher() { XCloseDisplay(display_); }
+
 bool FrameWatcher::ok() const { return !access_refused; }
 
 std::optional<double> FrameWatcher::start(const Start& start) {
@@ -304,6 +306,23 @@ void FrameWatcher::wait_destroyed(Window window) {
         }
     }
     std::fprintf(stderr, "the window of an ended program stayed\n");
+}
+
+std::unique_ptr<FrameWatcher> open_frame_watcher() {
+    Display* display = XOpenDisplay(nullptr);
+    int damage_event = 0;
+    int damage_error = 0;
+    if (display == nullptr || !XDamageQueryExtension(display, &damage_event, &damage_error)) {
+        std::fprintf(stderr, "%s\n",
+                     display == nullptr ? "cannot open the X display" : "the X server has no DAMAGE extension");
+        return nullptr;
+    }
+    auto watcher = std::make_unique<FrameWatcher>(display, damage_event);
+    if (!watcher->ok()) {
+        std::fprintf(stderr, "another window manager runs on the display\n");
+        return nullptr;
+    }
+    return watcher;
 }
 
 double median(std::vector<double> values) {

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ struct Start {
 
 class FrameWatcher {
 public:
+    // Takes the display: it is closed with the watcher.
     FrameWatcher(Display* display, int damage_event);
+    FrameWatcher(const FrameWatcher&) = delete;
+    FrameWatcher& operator=(const FrameWatcher&) = delete;
+    ~FrameWatcher();
 
     // Whether the watcher is the window manager; it cannot be while another one runs.
     bool ok() const;
@@ -80,5 +85,9 @@ private:
     Window window_ = None;
     Damage damage_ = None;
 };
+
+// Opens the display and a watcher on it; null, with the reason on stderr, when the display cannot
+// be opened, has no DAMAGE extension or has another window manager.
+std::unique_ptr<FrameWatcher> open_frame_watcher();
 
 double median(std::vector<double> values);

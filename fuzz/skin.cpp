@@ -20,6 +20,7 @@
 #include "framework/graphics/render_surface.h"
 #include "framework/skin/form_element.h"
 #include "framework/skin/properties.h"
+#include "framework/skin/screen_params.h"
 #include "framework/skin/skin_errors.h"
 #include "framework/skin/skin_file.h"
 #include "platform/device.h"
@@ -75,14 +76,6 @@ struct FuzzDevice {
 std::filesystem::path& device_folder() {
     static FuzzDevice device;
     return device.folder;
-}
-
-ScreenParams phone_screen() {
-    ScreenParams p;
-    p.screen_width = p.client_width = 480;
-    p.screen_height = p.client_height = 640;
-    p.dpi = 192;
-    return p;
 }
 
 // A row loaded from a top-level node; one whose types the factory lacks stays as far as it got.
@@ -164,7 +157,7 @@ void build_all(const std::uint8_t* data, std::size_t size, const SkinFile& file)
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     Properties properties;
-    if (!properties.load_skin(u"\\fuzz.skin", phone_screen()))
+    if (!properties.load_skin(u"\\fuzz.skin", default_device_screen_params()))
         return;
     RenderSurface surface(Point{480, 640});
     for (const SkinFile::Named& n : file.named_nodes())

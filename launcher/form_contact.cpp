@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/log.h"
-#include "foundation/stopwatch.h"
 #include "framework/elements/image_element.h"
 #include "framework/elements/vlist_element.h"
 #include "framework/graphics/transition.h"
@@ -16,23 +14,12 @@ namespace {
 constexpr std::int32_t NOT_LISTED = 7;
 }
 
-FormContact::FormContact(Properties& properties) : SecondaryForm(properties, u"FormContact") {
-    Stopwatch watch;
-    bind_nodes();
-    log() << "load FormContact " << watch.elapsed() << "\n";
-}
-
-void FormContact::reload_skin(Properties& properties) {
-    SecondaryForm::reload_skin(properties);
-    bind_nodes();
-}
+FormContact::FormContact(Properties& properties) : SecondaryForm(properties, u"FormContact") { load(); }
 
 void FormContact::bind_nodes() {
-    list_ = nullptr;
     photo_ = nullptr;
     row_order_.clear();
-    bind_required(list_, *this, u"List", nullptr);
-    list_->set_provider(this);
+    bind_list(u"List", this);
     bind_required(photo_, *this, u"photo", nullptr);
     photo_frame_ = photo_->src;
 }
@@ -50,7 +37,7 @@ void FormContact::show_contact(const Contact& contact, Point point) {
     for (std::size_t i = 0; i < contact_.fields.size(); ++i)
         if (i == 0 || contact_field_icon_class(contact_.fields[i].kind) != NOT_LISTED)
             row_order_.push_back(static_cast<std::int32_t>(i));
-    list_->set_count(static_cast<std::int32_t>(row_order_.size()));
+    list()->set_count(static_cast<std::int32_t>(row_order_.size()));
     set_visibility_animation(std::make_unique<ZoomTransition>(point));
     open();
 }

@@ -18,7 +18,6 @@ public:
 
     explicit FormContact(Properties& properties);
 
-    void reload_skin(Properties& properties) override;
     // Fills the card with a copy of the contact and opens it, zooming out of `point`.
     void show_contact(const Contact& contact, Point point);
     // Closes the card after one of its rows acted.
@@ -30,12 +29,10 @@ public:
     const Contact& contact() const { return contact_; }
     // Per row: HEAD_ROW or an index into the contact's fields.
     const std::vector<std::int32_t>& row_order() const { return row_order_; }
-    VListElement* list() const { return list_; }
 
 private:
-    void bind_nodes();
+    void bind_nodes() override;
 
-    VListElement* list_ = nullptr;  // not owned
     std::vector<std::int32_t> row_order_;
     Contact contact_;
     ImageElement* photo_ = nullptr;  // not owned

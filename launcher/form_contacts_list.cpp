@@ -5,7 +5,6 @@
 
 #include "foundation/conversions.h"
 #include "foundation/log.h"
-#include "foundation/stopwatch.h"
 #include "framework/elements/button_element.h"
 #include "framework/elements/vlist_element.h"
 #include "launcher/check_marks.h"
@@ -39,22 +38,13 @@ std::vector<std::u16string> letters_of(const std::vector<FormContactsList::Entry
 
 FormContactsList::FormContactsList(Properties& properties)
     : SecondaryForm(properties, u"FormContactsList"), ruler_(this, u"AlphabetRulerText") {
-    Stopwatch watch;
-    bind_nodes();
-    log() << "load FormContactsList " << watch.elapsed() << "\n";
-}
-
-void FormContactsList::reload_skin(Properties& properties) {
-    SecondaryForm::reload_skin(properties);
-    bind_nodes();
+    load();
 }
 
 void FormContactsList::bind_nodes() {
-    list_ = nullptr;
     confirm_button_ = nullptr;
     hint_ = nullptr;
-    bind_required(list_, *this, u"list", nullptr);
-    list_->set_provider(this);
+    bind_list(u"list", this);
     bind_button_required(confirm_button_, *this, u"btnConfirm", static_cast<ButtonListener*>(this));
     bind_required(hint_, *this, u"hint", nullptr);
     ruler_.bind(*this, *properties);
@@ -71,7 +61,7 @@ void FormContactsList::fill() {
     static const ContactsCatalog NONE;
     const ContactsCatalog& catalog = services != nullptr ? services->contacts() : NONE;
     checks_.assign(catalog.size(), false);
-    list_->set_count(static_cast<std::int32_t>(catalog.size()));
+    list()->set_count(static_cast<std::int32_t>(catalog.size()));
     hint_->set_visible(false);
     std::vector<const ContactsCatalog::value_type*> rows;
     std::vector<const std::u16string*> names;
@@ -100,7 +90,7 @@ std::unique_ptr<ListItemElement> FormContactsList::create_item(VListElement*, st
 
 void FormContactsList::on_select(VListElement*, std::int32_t index) {
     if (toggle_check(checks_, index))
-        list_->refresh_item(index);
+        list()->refresh_item(index);
 }
 
 void FormContactsList::on_signal(void* sender, void* report) {
@@ -114,7 +104,7 @@ void FormContactsList::on_signal(void* sender, void* report) {
         return !entry.name.empty() && first_letter(entry.name) == ruler_report.letter;
     });
     if (match != entries_.end())
-        list_->scroll_to(static_cast<std::int32_t>(match - entries_.begin()));
+        list()->scroll_to(static_cast<std::int32_t>(match - entries_.begin()));
 }
 
 void FormContactsList::on_click(ButtonElement* button, const ButtonEvent& event) {

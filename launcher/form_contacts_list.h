@@ -21,7 +21,6 @@ public:
 
     explicit FormContactsList(Properties& properties);
 
-    void reload_skin(Properties& properties) override;
     void open();
     // The rows afresh from the contacts catalog, none marked.
     void fill();
@@ -35,14 +34,12 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     const std::vector<bool>& checks() const { return checks_; }
     const AlphabetRuler& ruler() const { return ruler_; }
-    VListElement* list() const { return list_; }
     Element* hint() const { return hint_; }
     ButtonElement* confirm_button() const { return confirm_button_; }
 
 private:
-    void bind_nodes();
+    void bind_nodes() override;
 
-    VListElement* list_ = nullptr;             // not owned
     ButtonElement* confirm_button_ = nullptr;  // not owned
     Element* hint_ = nullptr;                  // not owned
     AlphabetRuler ruler_;

@@ -4,8 +4,6 @@
 #include <set>
 
 #include "foundation/conversions.h"
-#include "foundation/log.h"
-#include "foundation/stopwatch.h"
 #include "framework/app/application.h"
 #include "framework/elements/button_element.h"
 #include "framework/elements/vlist_element.h"
@@ -21,23 +19,12 @@ void apply_orientation() {
         app->set_fullscreen(query_screen_params().orientation);
 }
 
-FormList::FormList(Properties& properties) : SecondaryForm(properties, u"FormList") {
-    Stopwatch watch;
-    bind_nodes();
-    log() << "load FormList " << watch.elapsed() << "\n";
-}
-
-void FormList::reload_skin(Properties& properties) {
-    SecondaryForm::reload_skin(properties);
-    bind_nodes();
-}
+FormList::FormList(Properties& properties) : SecondaryForm(properties, u"FormList") { load(); }
 
 void FormList::bind_nodes() {
-    list_ = nullptr;
     confirm_button_ = nullptr;
     bind_button_required(confirm_button_, *this, u"btnConfirm", static_cast<ButtonListener*>(this));
-    bind_required(list_, *this, u"listApps", nullptr);
-    list_->set_provider(this);
+    bind_list(u"listApps", this);
 }
 
 void FormList::open(const AppletCatalog& catalog, std::u16string request_key) {
@@ -63,7 +50,7 @@ void FormList::rebuild() {
     checks_.assign(entries_.size(), false);
     for (std::size_t i = 0; i < entries_.size(); ++i)
         checks_[i] = ticked.count(entries_[i].first) != 0;
-    list_->set_count(static_cast<std::int32_t>(entries_.size()));
+    list()->set_count(static_cast<std::int32_t>(entries_.size()));
 }
 
 std::unique_ptr<ListItemElement> FormList::create_item(VListElement*, std::int32_t index) {
@@ -77,7 +64,7 @@ std::unique_ptr<ListItemElement> FormList::create_item(VListElement*, std::int32
 
 void FormList::on_select(VListElement*, std::int32_t index) {
     if (toggle_check(checks_, index))
-        list_->refresh_item(index);
+        list()->refresh_item(index);
 }
 
 void FormList::on_click(ButtonElement* button, const ButtonEvent& event) {

@@ -21,7 +21,6 @@ class FormList : public SecondaryForm, public ListItemProvider {
 public:
     explicit FormList(Properties& properties);
 
-    void reload_skin(Properties& properties) override;
     // Shows the catalog's entries, none ticked; the picks come back under request_key ("link"
     // or "setting").
     void open(const AppletCatalog& catalog, std::u16string request_key);
@@ -33,18 +32,16 @@ public:
 
     const std::vector<std::pair<std::u16string, std::u16string>>& entries() const { return entries_; }
     const std::vector<bool>& checks() const { return checks_; }
-    VListElement* list() const { return list_; }
     ButtonElement* confirm_button() const { return confirm_button_; }
 
 private:
-    void bind_nodes();
+    void bind_nodes() override;
     // The rows from the catalog as it stands, keeping the ticks of keys still in it.
     void rebuild();
 
     const AppletCatalog* catalog_ = nullptr;  // not owned
     std::vector<bool> checks_;
     std::vector<std::pair<std::u16string, std::u16string>> entries_;  // key, name; sorted
-    VListElement* list_ = nullptr;                                    // not owned
     ButtonElement* confirm_button_ = nullptr;                         // not owned
     bool is_open_ = false;
     std::u16string request_key_;

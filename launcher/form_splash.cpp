@@ -45,18 +45,12 @@ GestureMenu::GestureMenu(const Properties& properties) {
     set_translated(*this, properties, u"text2", u"GESTURE_TEXT_2_2");
 }
 
-FormSplash::FormSplash(Properties& properties) : SecondaryForm(properties, u"FormSplash") { bind_nodes(); }
-
-void FormSplash::reload_skin(Properties& properties) {
-    SecondaryForm::reload_skin(properties);
-    bind_nodes();
-}
+// Unlike the other secondary forms it logs no load time.
+FormSplash::FormSplash(Properties& properties) : SecondaryForm(properties, u"FormSplash") { reload_skin(properties); }
 
 void FormSplash::bind_nodes() {
-    list_ = nullptr;
     title_ = nullptr;
-    bind_required(list_, *this, u"listGesture", nullptr);
-    list_->set_provider(this);
+    bind_list(u"listGesture", this);
     bind_required(title_, *this, u"title", nullptr);
     title_->set_text(properties->translate(u"GESTURE_TITLE"));
 }
@@ -67,7 +61,7 @@ void FormSplash::show(bool on) {
         return;
     }
     // set_count also drops the rows and scrolls back to the first one.
-    list_->set_count(ROWS);
+    list()->set_count(ROWS);
     open();
 }
 

@@ -28,7 +28,6 @@ public:
 
     explicit FormSplash(Properties& properties);
 
-    void reload_skin(Properties& properties) override;
     // Shows the tutorial over the top form from its first row, or takes it down. Shown again
     // while it is on the stack, it only goes back to its first row.
     void show(bool on);
@@ -36,14 +35,11 @@ public:
     void on_select(VListElement*, std::int32_t) override {}
     std::unique_ptr<ListItemElement> create_item(VListElement* list, std::int32_t index) override;
 
-    VListElement* list() const { return list_; }
-
 protected:
     void on_back() override;
 
 private:
-    void bind_nodes();
+    void bind_nodes() override;
 
-    VListElement* list_ = nullptr;  // not owned
     TextElement* title_ = nullptr;  // not owned
 };

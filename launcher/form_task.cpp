@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/log.h"
-#include "foundation/stopwatch.h"
 #include "framework/app/application.h"
 #include "framework/elements/vlist_element.h"
 #include "framework/graphics/transition.h"
@@ -35,22 +33,11 @@ std::int32_t task_slots_used(std::int32_t page, std::int32_t tasks, std::int32_t
     return tasks % slots;
 }
 
-FormTask::FormTask(Properties& properties) : SecondaryForm(properties, u"FormTask") {
-    Stopwatch watch;
-    bind_nodes();
-    log() << "load FormTask " << watch.elapsed() << "\n";
-}
-
-void FormTask::reload_skin(Properties& properties) {
-    SecondaryForm::reload_skin(properties);
-    bind_nodes();
-}
+FormTask::FormTask(Properties& properties) : SecondaryForm(properties, u"FormTask") { load(); }
 
 void FormTask::bind_nodes() {
-    list_ = nullptr;
     border_ = nullptr;
-    bind_required(list_, *this, u"listTasks", nullptr);
-    list_->set_provider(this);
+    bind_list(u"listTasks", this);
     bind_required(border_, *this, u"border", nullptr);
 }
 
@@ -76,7 +63,7 @@ void FormTask::refresh_pages() {
     Application* app = Application::instance();
     const ScreenParams screen = app != nullptr ? app->client_rect() : query_screen_params();
     slots_per_page_ = task_slots_per_page(screen.client_width, properties->scale_shift());
-    list_->set_count(task_page_count(static_cast<std::int32_t>(task_list_.records().size()), slots_per_page_));
+    list()->set_count(task_page_count(static_cast<std::int32_t>(task_list_.records().size()), slots_per_page_));
 }
 
 void FormTask::life_cycle(double seconds) {

@@ -23,7 +23,6 @@ class FormTask : public SecondaryForm, public ListItemProvider {
 public:
     explicit FormTask(Properties& properties);
 
-    void reload_skin(Properties& properties) override;
     // Lays the form out for the screen's orientation; an open form recomputes its pages.
     void apply_orientation();
     // Lists the programs afresh and shows the form, zooming out of `point`.
@@ -40,16 +39,14 @@ public:
     TaskList& task_list() { return task_list_; }
     std::vector<HWND>& closing_windows() { return closing_windows_; }
     std::int32_t slots_per_page() const { return slots_per_page_; }
-    VListElement* list() const { return list_; }
 
 protected:
     void on_back() override;
 
 private:
-    void bind_nodes();
+    void bind_nodes() override;
 
-    VListElement* list_ = nullptr;  // not owned
-    Element* border_ = nullptr;     // not owned
+    Element* border_ = nullptr;  // not owned
     bool is_open_ = false;
     // A page's own button handler asks for the refresh that destroys the page: it waits for the
     // next frame.

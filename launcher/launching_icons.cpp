@@ -11,19 +11,13 @@
 #include "services/service_event.h"
 #include "services/shell_services.h"
 
-namespace {
-
-ShellServices& services() { return *ShellServices::instance(); }
-
-}  // namespace
-
 void RequestIcon::on_click(ButtonElement*, const ButtonEvent&) {
     // The plus and task icons bind no other button: every click is theirs.
     ServiceEvent event;
     const Point at = centre();
     event.point = {at.x, at.y};
     fill(event);
-    services().notify_all(event);
+    ShellServices::instance()->notify_all(event);
 }
 
 void RequestIcon::build(const Properties& properties, std::u16string_view form, std::u16string_view button,
@@ -70,7 +64,7 @@ void HandleIcon::show_borrowed_icon(HICON icon) {
 }
 
 void HandleIcon::show_default_icon() {
-    show_own_icon(LoadIconW(services().instance_handle(), MAKEINTRESOURCEW(DEFAULT_ICON_ID)));
+    show_own_icon(LoadIconW(ShellServices::instance()->instance_handle(), MAKEINTRESOURCEW(DEFAULT_ICON_ID)));
 }
 
 bool HandleIcon::resolved() const { return icon_node_->has_icon(); }
@@ -86,7 +80,7 @@ LinkIcon::LinkIcon(const Properties& properties, const AppletInfo& info, bool sh
 }
 
 void LinkIcon::click() {
-    if (!services().run_program(info_.shortcut_path, info_.settings_key))
+    if (!ShellServices::instance()->run_program(info_.shortcut_path, info_.settings_key))
         show_default_icon();
 }
 
@@ -97,9 +91,10 @@ void LinkIcon::paint(RenderSurface& surface, Point offset) {
         if (info_.name == u"icon") {
             show_default_icon();
         } else {
-            info_.target_path = services().cached_shortcut_target(info_.shortcut_path);
+            ShellServices& services = *ShellServices::instance();
+            info_.target_path = services.cached_shortcut_target(info_.shortcut_path);
             log() << "link paint exe_path " << info_.target_path;
-            const HICON icon = services().file_icon(info_.shortcut_path);
+            const HICON icon = services.file_icon(info_.shortcut_path);
             if (icon != 0 && !info_.target_path.empty()) {
                 show_own_icon(icon);
             } else {
@@ -122,8 +117,9 @@ SettingIcon::SettingIcon(const Properties& properties, const AppletInfo& info, b
 }
 
 void SettingIcon::click() {
-    if (!services().run_program(CONTROL_PANEL_PROGRAM, info_.settings_key))
-        show_borrowed_icon(services().default_icon());
+    ShellServices& services = *ShellServices::instance();
+    if (!services.run_program(CONTROL_PANEL_PROGRAM, info_.settings_key))
+        show_borrowed_icon(services.default_icon());
 }
 
 void SettingIcon::paint(RenderSurface& surface, Point offset) {
@@ -131,7 +127,7 @@ void SettingIcon::paint(RenderSurface& surface, Point offset) {
     if (resolved())
         return;
     HICON icon = 0;
-    const AppletInfo entry = services().get_setting(info_.settings_key, icon);
+    const AppletInfo entry = ShellServices::instance()->get_setting(info_.settings_key, icon);
     if (entry.settings_key.empty()) {
         show_default_icon();
     } else {
@@ -163,7 +159,7 @@ void ContactIcon::click() {
     event.contact_id = info_.contact.id;
     const Point at = centre();
     event.point = {at.x, at.y};
-    services().notify_all(event);
+    ShellServices::instance()->notify_all(event);
 }
 
 void ContactIcon::paint(RenderSurface& surface, Point offset) {
@@ -172,7 +168,7 @@ void ContactIcon::paint(RenderSurface& surface, Point offset) {
         return;
     fallback_ = fallback_image_->src;
     fallback_image_->set_visible(false);
-    const ContactsSource& contacts = services().contacts_source();
+    const ContactsSource& contacts = ShellServices::instance()->contacts_source();
     if (!contacts.read_contact(info_.contact)) {
         image_->set_picture(fallback_);
         return;
@@ -200,17 +196,17 @@ void ShortcutIcon::build(const Properties& properties, std::u16string_view form,
 void ShortcutIcon::click() {
     std::u16string program;
     program_path(program);
-    services().run_program(info_.shortcut_path, program);
+    ShellServices::instance()->run_program(info_.shortcut_path, program);
 }
 
 CameraIcon::CameraIcon(const Properties& properties, const AppletInfo& info, bool show_text) : ShortcutIcon(info) {
     build(properties, u"CameraIcon", u"btnCamera", show_text);
 }
 
-bool CameraIcon::program_path(std::u16string& out) const { return services().camera_path(out); }
+bool CameraIcon::program_path(std::u16string& out) const { return ShellServices::instance()->camera_path(out); }
 
 IEIcon::IEIcon(const Properties& properties, const AppletInfo& info, bool show_text) : ShortcutIcon(info) {
     build(properties, u"IEIcon", u"btnIE", show_text);
 }
 
-bool IEIcon::program_path(std::u16string& out) const { return services().browser_path(out); }
+bool IEIcon::program_path(std::u16string& out) const { return ShellServices::instance()->browser_path(out); }

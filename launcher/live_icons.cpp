@@ -11,13 +11,12 @@
 
 namespace {
 
-ShellServices& services() { return *ShellServices::instance(); }
-
 // Opens the control-panel applet whose key the services find; nothing without one.
 void open_settings(bool (ShellServices::*find_key)(std::u16string&)) {
+    ShellServices& services = *ShellServices::instance();
     std::u16string key;
-    if ((services().*find_key)(key))
-        services().run_program(CONTROL_PANEL_PROGRAM, key);
+    if ((services.*find_key)(key))
+        services.run_program(CONTROL_PANEL_PROGRAM, key);
 }
 
 }  // namespace
@@ -25,6 +24,11 @@ void open_settings(bool (ShellServices::*find_key)(std::u16string&)) {
 void LiveIcon::on_event(const ServiceEvent& event) {
     if (event.status_refresh)
         refresh();
+}
+
+void LiveIcon::show_first_reading(bool show_text, const std::u16string& caption_text) {
+    finish(show_text, caption_text);
+    refresh();
 }
 
 std::u16string load_percent_text(double load) {
@@ -37,32 +41,24 @@ std::u16string load_percent_text(double load) {
 }
 
 BatteryIcon::BatteryIcon(const Properties& properties, const AppletInfo&, bool show_text) {
-    load_form(properties, u"BatteryIcon", u"btnBattery");
-    bind_caption();
-    bind_delete_marker();
-    progress_ = bind<ProgressElement>(*button_, u"power_progress");
-    finish(show_text, properties.translate(u"Battery"));
-    refresh();
+    progress_ = load_reading<ProgressElement>(properties, u"BatteryIcon", u"btnBattery", u"power_progress");
+    show_first_reading(show_text, properties.translate(u"Battery"));
 }
 
-void BatteryIcon::refresh() { progress_->set_fraction(services().battery_level()); }
+void BatteryIcon::refresh() { progress_->set_fraction(ShellServices::instance()->battery_level()); }
 
 void BatteryIcon::click() { open_settings(&ShellServices::power_settings_key); }
 
 MemoryIcon::MemoryIcon(const Properties& properties, const AppletInfo&, bool show_text) {
-    load_form(properties, u"MemoryIcon", u"btnMemory");
-    bind_caption();
-    bind_delete_marker();
-    physical_ = bind<TextElement>(*button_, u"phys");
-    finish(show_text, properties.translate(u"Memory"));
-    refresh();
+    physical_ = load_reading<TextElement>(properties, u"MemoryIcon", u"btnMemory", u"phys");
+    show_first_reading(show_text, properties.translate(u"Memory"));
 }
 
 void MemoryIcon::click() { open_settings(&ShellServices::memory_settings_key); }
 
 void MemoryIcon::refresh() {
     double physical = 0.0, virtual_memory = 0.0;
-    services().memory_load(physical, virtual_memory);
+    ShellServices::instance()->memory_load(physical, virtual_memory);
     physical_->set_text(load_percent_text(physical));
 }
 
@@ -73,8 +69,7 @@ void CounterIcon::build(const Properties& properties, std::u16string_view form, 
     count_text_ = bind<TextElement>(*indicator_, u"text");
     bind_delete_marker();
     bind_caption();
-    finish(show_text, properties.translate(caption));
-    refresh();
+    show_first_reading(show_text, properties.translate(caption));
 }
 
 void CounterIcon::refresh() {
@@ -90,40 +85,37 @@ PhoneIcon::PhoneIcon(const Properties& properties, const AppletInfo&, bool show_
 
 int PhoneIcon::count() const { return missed_call_count(); }
 
-void PhoneIcon::click() { services().run_program(u"%windows%/cprog.exe", u""); }
+void PhoneIcon::click() { ShellServices::instance()->run_program(u"%windows%/cprog.exe", u""); }
 
 EmailIcon::EmailIcon(const Properties& properties, const AppletInfo&, bool show_text) {
     build(properties, u"EmailIcon", u"btnEmail", u"Email", show_text);
 }
 
-int EmailIcon::count() const { return services().unread_email_count(); }
+int EmailIcon::count() const { return ShellServices::instance()->unread_email_count(); }
 
-void EmailIcon::click() { services().run_program(u"%windows%/Tmail.exe", u""); }
+void EmailIcon::click() { ShellServices::instance()->run_program(u"%windows%/Tmail.exe", u""); }
 
 SmsIcon::SmsIcon(const Properties& properties, const AppletInfo&, bool show_text) {
     build(properties, u"SmsIcon", u"btnSms", u"Sms", show_text);
 }
 
-int SmsIcon::count() const { return services().unread_sms_count(); }
+int SmsIcon::count() const { return ShellServices::instance()->unread_sms_count(); }
 
 void SmsIcon::click() {
     std::u16string parlet;
+    ShellServices& services = *ShellServices::instance();
     if (find_installed_app(u"Orvane Parlet", u"Parlet.exe", parlet)) {
-        services().run_program(parlet, u"");
+        services.run_program(parlet, u"");
         return;
     }
-    services().run_program(u"%windows%/Tmail.exe", u"-service \"SMS\"");
+    services.run_program(u"%windows%/Tmail.exe", u"-service \"SMS\"");
 }
 
 CalendarIcon::CalendarIcon(const Properties& properties, const AppletInfo& info, bool show_text)
     : info_(info), properties_(properties) {
-    load_form(properties, u"CalendarIcon", u"btnCalendar");
-    bind_caption();
-    bind_delete_marker();
-    weekday_ = bind<TextElement>(*button_, u"dayofweek");
+    weekday_ = load_reading<TextElement>(properties, u"CalendarIcon", u"btnCalendar", u"dayofweek");
     day_ = bind<TextElement>(*button_, u"day");
-    finish(show_text, base_name(info_.shortcut_path));
-    refresh();
+    show_first_reading(show_text, base_name(info_.shortcut_path));
 }
 
 void CalendarIcon::refresh() { show(DateTime::now()); }
@@ -137,9 +129,10 @@ void CalendarIcon::show(const DateTime& date) {
 }
 
 void CalendarIcon::click() {
+    ShellServices& services = *ShellServices::instance();
     std::u16string calendar;
-    services().calendar_path(calendar);
-    services().run_program(info_.shortcut_path, calendar);
+    services.calendar_path(calendar);
+    services.run_program(info_.shortcut_path, calendar);
 }
 
 void FrameIcon::build(const Properties& properties, std::u16string_view form, std::u16string_view button,
@@ -149,8 +142,7 @@ void FrameIcon::build(const Properties& properties, std::u16string_view form, st
     indicator_ = bind<MultiNodeElement>(*button_, u"indicator");
     indicator_->bind_listener(nullptr);
     bind_delete_marker();
-    finish(show_text, properties.translate(caption));
-    refresh();
+    show_first_reading(show_text, properties.translate(caption));
 }
 
 void FrameIcon::refresh() { indicator_->set_current(frame(), false); }
@@ -159,24 +151,25 @@ ActiveSyncIcon::ActiveSyncIcon(const Properties& properties, const AppletInfo& i
     build(properties, u"ActiveSyncIcon", u"btnActiveSync", u"ActiveSync", show_text);
 }
 
-std::int32_t ActiveSyncIcon::frame() const { return services().desktop_connected() ? 1 : 0; }
+std::int32_t ActiveSyncIcon::frame() const { return ShellServices::instance()->desktop_connected() ? 1 : 0; }
 
 void ActiveSyncIcon::click() {
+    ShellServices& services = *ShellServices::instance();
     std::u16string activesync;
-    services().activesync_path(activesync);
-    services().run_program(info_.shortcut_path, activesync);
+    services.activesync_path(activesync);
+    services.run_program(info_.shortcut_path, activesync);
 }
 
 ProfileIcon::ProfileIcon(const Properties& properties, const AppletInfo& info, bool show_text) : FrameIcon(info) {
     build(properties, u"ProfileIcon", u"btnProfile", u"Profile", show_text);
 }
 
-std::int32_t ProfileIcon::frame() const { return services().sound_profile(); }
+std::int32_t ProfileIcon::frame() const { return ShellServices::instance()->sound_profile(); }
 
 void ProfileIcon::click() {
     ServiceEvent event;
     event.open_profile_menu = 1;
-    services().notify_all(event);
+    ShellServices::instance()->notify_all(event);
 }
 
 ClockIcon::ClockIcon(const Properties& properties, const AppletInfo& info, bool show_text) : info_(info) {
@@ -184,8 +177,7 @@ ClockIcon::ClockIcon(const Properties& properties, const AppletInfo& info, bool 
     bind_delete_marker();
     bind_caption();
     time_ = bind<TextElement>(*button_, u"time");
-    finish(show_text, properties.translate(u"Clock"));
-    refresh();
+    show_first_reading(show_text, properties.translate(u"Clock"));
 }
 
 void ClockIcon::refresh() { time_->set_text(DateTime::now().time_text()); }

@@ -12,6 +12,20 @@ public:
     void on_event(const ServiceEvent& event) override;
     // Reads the icon's value and shows it.
     virtual void refresh() = 0;
+
+protected:
+    // Loads the form, binds the caption and the delete marker, then the node in the button that
+    // shows the reading.
+    template <class Node>
+    Node* load_reading(const Properties& properties, std::u16string_view form, std::u16string_view button,
+                       std::u16string_view node) {
+        load_form(properties, form, button);
+        bind_caption();
+        bind_delete_marker();
+        return bind<Node>(*button_, node);
+    }
+    // The last step of construction: the caption, then the first reading.
+    void show_first_reading(bool show_text, const std::u16string& caption_text);
 };
 
 class BatteryIcon : public LiveIcon {

@@ -28,15 +28,6 @@ bool write_lock_code(std::uint8_t code, bool logged) {
     return queue.write_message(code);
 }
 
-namespace {
-
-void set_gx_input(bool on) {
-    if (Application* app = Application::instance())
-        app->set_gx_input(on);
-}
-
-}  // namespace
-
 bool FormMain::is_locked() const { return nodes_.lockpanel->visible; }
 
 void FormMain::move_knob(int x) {
@@ -54,7 +45,8 @@ void FormMain::set_lock(bool value) {
             popup_menu_->cancel();
         form_splash_->show(false);
     }
-    set_gx_input(value);
+    if (Application* app = Application::instance())
+        app->set_gx_input(value);
     nodes_.lockpanel->set_visible(value);
     nodes_.top_buttons->set_visible(value);
     move_knob(knob_start_x_);
@@ -89,7 +81,8 @@ void FormMain::unlock_by_knob() {
     log() << "send message\n";
     log() << "queue create\n";
     write_lock_code(MESSAGE_RUNLOCKEXIT, true);
-    set_gx_input(false);
+    if (Application* app = Application::instance())
+        app->set_gx_input(false);
     log() << "remove_modal_form\n";
     nodes_.page->set_enabled(true);
     nodes_.lockpanel->set_visible(false);
@@ -111,7 +104,8 @@ void FormMain::life_cycle(double seconds) {
 
 void FormMain::show_drag_hint(bool on) {
     nodes_.dragpanel->set_visible(on);
-    set_gx_input(on);
+    if (Application* app = Application::instance())
+        app->set_gx_input(on);
     nodes_.page->set_enabled(!on);
 }
 

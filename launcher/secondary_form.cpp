@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "foundation/log.h"
+#include "foundation/stopwatch.h"
 #include "framework/app/application.h"
 #include "framework/elements/button_element.h"
+#include "framework/elements/vlist_element.h"
 #include "services/service_event.h"
 
 SecondaryForm::SecondaryForm(Properties& properties, std::u16string node_name)
-    : SkinListener(properties), node_name_(std::move(node_name)) {
-    reload_skin(properties);
-}
+    : SkinListener(properties), node_name_(std::move(node_name)) {}
 
 SecondaryForm::~SecondaryForm() {
     close();
@@ -18,9 +19,22 @@ SecondaryForm::~SecondaryForm() {
 
 void SecondaryForm::reload_skin(Properties& properties) {
     back_button_ = nullptr;
+    list_ = nullptr;
     if (!reload(properties, node_name_))
         throw tavrin::NodeNotFoundInSkin{node_name_};
     bind_button_required(back_button_, *this, u"btnBack", static_cast<ButtonListener*>(this));
+    bind_nodes();
+}
+
+void SecondaryForm::load() {
+    Stopwatch watch;
+    reload_skin(*properties);
+    log() << "load " << node_name_ << " " << watch.elapsed() << "\n";
+}
+
+void SecondaryForm::bind_list(std::u16string_view id, ListItemProvider* provider) {
+    bind_required(list_, *this, id, nullptr);
+    list_->set_provider(provider);
 }
 
 void SecondaryForm::on_click(ButtonElement* button, const ButtonEvent&) {

@@ -101,7 +101,6 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBU
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
 // On GetCurrentProcess() the process ends at once with exit_code, running no destructors.
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
-[[noreturn]] void ExitProcess(UINT exit_code);
 // A pseudo handle that stands for the calling process; CloseHandle on it does nothing.
 HANDLE GetCurrentProcess();
 DWORD GetCurrentProcessId();

@@ -314,8 +314,6 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
     return object->terminate(exit_code) ? TRUE : fail(ERROR_ACCESS_DENIED);
 }
 
-void ExitProcess(UINT exit_code) { std::exit(static_cast<int>(exit_code)); }
-
 HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
     const auto pid = static_cast<pid_t>(process_id);
     if (pid <= 0) {

@@ -208,10 +208,7 @@ DWORD map_buffer(LPWSTR text, DWORD length, TextMap map) {
 }  // namespace
 
 LANGID GetUserDefaultLangID() { return language_from_environment(); }
-LANGID GetSystemDefaultLangID() { return language_from_environment(); }
-LANGID GetUserDefaultUILanguage() { return language_from_environment(); }
 LCID GetUserDefaultLCID() { return MAKELCID(language_from_environment(), SORT_DEFAULT); }
-LCID GetSystemDefaultLCID() { return GetUserDefaultLCID(); }
 
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR buffer, int size) {
     SYSTEMTIME now{};

@@ -21,10 +21,7 @@ constexpr LANGID LANGIDFROMLCID(LCID id) { return static_cast<LANGID>(id & 0xFFF
 constexpr WORD SORT_DEFAULT = 0;
 
 LANGID GetUserDefaultLangID();
-LANGID GetSystemDefaultLangID();
-LANGID GetUserDefaultUILanguage();
 LCID GetUserDefaultLCID();
-LCID GetSystemDefaultLCID();
 
 // GetTimeFormatW flags.
 constexpr DWORD TIME_NOMINUTESORSECONDS = 0x00000001;

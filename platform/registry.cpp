@@ -614,13 +614,6 @@ LONG RegCloseKey(HKEY key) {
     return g_open.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegFlushKey(HKEY key) {
-    return on_key(key, [](sqlite3_int64, REGSAM) -> LONG {
-        checkpoint();
-        return ERROR_SUCCESS;
-    });
-}
-
 std::string registry_file() { return device_root() + "/.system/registry.db"; }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {

@@ -44,8 +44,6 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class
 // ERROR_FILE_NOT_FOUND when the key does not exist.
 LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM access, HKEY* result);
 LONG RegCloseKey(HKEY key);
-// Copies the recent writes of the WAL into the database file.
-LONG RegFlushKey(HKEY key);
 
 // Stored values are bytes as given (REG_SZ as UTF-16LE with its terminating zero). data null:
 // *size receives the size needed. *size smaller than the value: ERROR_MORE_DATA, *size the size

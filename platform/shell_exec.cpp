@@ -147,10 +147,6 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int csidl, BOOL create) {
     return TRUE;
 }
 
-BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create) {
-    return SHGetSpecialFolderPath(owner, path, csidl, create);
-}
-
 HRESULT SHGetSpecialFolderLocation(HWND, int csidl, LPITEMIDLIST* items) {
     const char16_t* folder = folder_of(csidl);
     if (!items)

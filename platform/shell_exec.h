@@ -16,7 +16,6 @@ constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 // The special folder's path into path (MAX_PATH characters); false for an unknown folder.
 // create: make the folder when it is missing.
 BOOL SHGetSpecialFolderPath(HWND owner, LPWSTR path, int csidl, BOOL create);
-BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
 
 // An item list stands for a special folder only: it holds the folder's path. Free it with
 // CoTaskMemFree (platform/kernel.h).

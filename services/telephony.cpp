@@ -18,11 +18,6 @@ Record* sized_record(std::vector<DWORD>& buffer, DWORD size) {
     return record;
 }
 
-HINSTANCE application_instance() {
-    const ApplicationCore* core = ApplicationCore::instance();
-    return core ? core->instance_handle() : 0;
-}
-
 int as_int(DWORD_PTR value) { return static_cast<int>(static_cast<DWORD>(value)); }
 
 // Reads the call information, growing the buffer while the caller id does not fit; false when a
@@ -130,7 +125,9 @@ Telephony::Telephony() {
     params.dwTotalSize = sizeof params;
     params.dwNeededSize = sizeof params;
     params.dwOptions = LINEINITIALIZEEXOPTION_USEHIDDENWINDOW;
-    if (lineInitializeEx(&line_app_, application_instance(), LineCallbackFunc, u"Answering", &device_count_,
+    const ApplicationCore* core = ApplicationCore::instance();
+    const HINSTANCE module = core != nullptr ? core->instance_handle() : 0;
+    if (lineInitializeEx(&line_app_, module, LineCallbackFunc, u"Answering", &device_count_,
                          &api_version_, &params) != 0) {
         line_app_ = 0;
         device_count_ = 0;

@@ -13,8 +13,6 @@
 
 namespace {
 
-GameBase* window_proc_target = nullptr;
-
 constexpr char16_t ORVANE_KEY[] = u"HKEY_CURRENT_USER\\Software\\Orvane";
 constexpr WORD CLASS_ICON_RESOURCE = 116;
 constexpr UINT TOOLBAR_RESOURCE = 117;
@@ -44,7 +42,7 @@ GameBase::GameBase(WindowOwner& window_owner, const std::u16string& application_
     : ApplicationCore(GetModuleHandleW(nullptr), application_name), owner_(window_owner) {
     last_tick_ = tick_count();
     registry_get_dword(ORVANE_KEY, u"SIPPreference", sip_preference_);
-    window_proc_target = this;
+    window_proc_target_ = this;
     menu_bar_info_ = SHMENUBARINFO{};
     log_start_step(0);
     log_start_step(1);
@@ -80,7 +78,7 @@ GameBase::GameBase(WindowOwner& window_owner, const std::u16string& application_
 GameBase::~GameBase() {
     if (window_)
         KillTimer(window_, FRAME_TIMER_ID);
-    window_proc_target = nullptr;
+    window_proc_target_ = nullptr;
     destroy_edit_windows();
     pending_command_lines_.clear();
     gdi_buffer_.reset();
@@ -95,9 +93,9 @@ GameBase::~GameBase() {
 }
 
 LRESULT GameBase::static_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (!window_proc_target)
+    if (!window_proc_target_)
         return DefWindowProcW(hwnd, msg, wparam, lparam);
-    return window_proc_target->window_proc(hwnd, msg, wparam, lparam);
+    return window_proc_target_->window_proc(hwnd, msg, wparam, lparam);
 }
 
 LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -163,6 +161,9 @@ LRESULT GameBase::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         ReleaseCapture();
         break;
     case WM_CAPTURECHANGED: {
+        // The stylus-up reaches the forms only here, from the WM_CAPTURECHANGED that ReleaseCapture
+        // sends above, so a button's click is delivered from inside that call; a capture lost
+        // without a release arrives the same way, as a cancelled release.
         paused_ = false;
         const bool cancelled = last_up_x_ == NO_RELEASE_POINT && last_up_y_ == NO_RELEASE_POINT;
         owner_.mouse_button(pointer_at(last_up_x_, last_up_y_, false, cancelled));

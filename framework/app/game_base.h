@@ -92,6 +92,10 @@ private:
     LRESULT color_edit(HDC dc) const;
     PointerEvent pointer_at(std::int32_t x, std::int32_t y, bool down, bool cancelled) const;
 
+    // The one host of the process, reached by the class's window procedure: set before the
+    // class is registered (WM_CREATE arrives inside CreateWindowExW), cleared on destruction.
+    static inline GameBase* window_proc_target_ = nullptr;
+
     WindowOwner& owner_;
     MSG message_{};
     HWND window_ = 0;

@@ -1,5 +1,6 @@
 #include "framework/skin/screen_params.h"
 
+#include "platform/device_screen.h"
 #include "platform/gdi/display_kit.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
@@ -23,5 +24,14 @@ ScreenParams query_screen_params() {
     p.client_width = p.screen_width;
     p.client_height = p.screen_height;
     ReleaseDC(0, dc);
+    return p;
+}
+
+ScreenParams default_device_screen_params() {
+    ScreenParams p;
+    p.screen_width = p.client_width = DEFAULT_DEVICE_SCREEN.width;
+    p.screen_height = p.client_height = DEFAULT_DEVICE_SCREEN.height;
+    p.orientation = DEFAULT_DEVICE_SCREEN.orientation;
+    p.dpi = DEFAULT_DEVICE_SCREEN.dpi;
     return p;
 }

@@ -23,3 +23,7 @@ IntPoint screen_size_scaled(const ScreenParams& screen, double scale);
 
 // Measures the screen afresh; the client rectangle is the whole screen.
 ScreenParams query_screen_params();
+
+// The default device's screen, all of it client, for the tools that load a skin without a device
+// window.
+ScreenParams default_device_screen_params();

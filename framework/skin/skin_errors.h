@@ -1,6 +1,8 @@
 #pragma once
-// The four exceptions of the skin engine. Nothing in the program catches them: one that escapes
-// an event handler ends the process.
+// The four exceptions of the skin engine. One place catches two of them: FormMain::skin_binds
+// binds every form of the shell to a skin on trial and answers false on NodeNotFoundInSkin or
+// NodeNotFound, so that a skin that lacks a node is never chosen. Everywhere else they pass
+// (set-up code that cleans up rethrows them): one that escapes an event handler ends the process.
 #include <string>
 
 namespace tavrin {

@@ -377,13 +377,6 @@ int SetBkMode(HDC dc, int mode) {
     return std::exchange(d->bk_mode, mode);
 }
 
-int GetBkMode(HDC dc) {
-    Tables& t = Tables::get();
-    std::lock_guard guard(t.lock);
-    const DcRecord* d = t.dc(dc);
-    return d == nullptr ? 0 : d->bk_mode;
-}
-
 COLORREF SetBkColor(HDC dc, COLORREF color) {
     Tables& t = Tables::get();
     std::lock_guard guard(t.lock);

@@ -41,19 +41,6 @@ int GXCloseInput() {
     return 1;
 }
 
-GXKeyList GXGetDefaultKeys(int) {
-    GXKeyList keys{};
-    keys.vkUp = VK_UP;
-    keys.vkDown = VK_DOWN;
-    keys.vkLeft = VK_LEFT;
-    keys.vkRight = VK_RIGHT;
-    keys.vkA = static_cast<short>(VK_F1);
-    keys.vkB = static_cast<short>(VK_F2);
-    keys.vkC = static_cast<short>(VK_RETURN);
-    keys.vkStart = static_cast<short>(VK_F3);
-    return keys;
-}
-
 bool gx_input_is_open() {
     auto l = wm::lock();
     return open;

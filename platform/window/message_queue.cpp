@@ -266,12 +266,6 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT 
                : FALSE;
 }
 
-BOOL WaitMessage() {
-    MSG msg{};
-    get_message(&msg, 0, 0, 0, false, true);
-    return TRUE;
-}
-
 DWORD GetMessageTime() {
     auto l = lock();
     return my_queue().last_time;
@@ -299,17 +293,6 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         }
     }
     return backend().post_foreign(window, message, wparam, lparam) ? TRUE : FALSE;
-}
-
-BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto l = lock();
-    auto& queues = state().queues;
-    auto it = queues.find(thread_id);
-    if (it == queues.end())
-        return FALSE;
-    it->second->posted.push_back(make_msg(0, message, wparam, lparam));
-    wake(*it->second);
-    return TRUE;
 }
 
 void PostQuitMessage(int exit_code) {
@@ -405,10 +388,6 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     if (result)
         *result = static_cast<DWORD_PTR>(answer);
     return ok ? TRUE : FALSE;
-}
-
-LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return proc ? proc(window, message, wparam, lparam) : 0;
 }
 
 namespace {

@@ -14,16 +14,6 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     return TRUE;
 }
 
-BOOL ValidateRect(HWND window, const RECT*) {
-    auto l = lock();
-    Window* w = find_window(window);
-    if (!w)
-        return FALSE;
-    w->has_update = false;
-    w->erase = false;
-    return TRUE;
-}
-
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
     auto l = lock();
     Window* w = find_window(window);

@@ -364,7 +364,6 @@ LRESULT DispatchMessageW(const MSG* msg);
 // From any thread. A null window posts to the calling thread's queue. To another process's
 // window only WM_CLOSE and application messages (WM_USER and above) can be posted.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
 // Within the thread the procedure runs at once; another thread's window handles it in that
 // thread while the caller waits. A window of another process takes WM_COPYDATA (bounded wait)
 // and WM_CLOSE.
@@ -380,9 +379,6 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wparam, LPARAM lpa
                             DWORD_PTR* result);
 void PostQuitMessage(int exit_code);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// Waits until the calling thread has a message to take.
-BOOL WaitMessage();
 // Time stamp of the message the calling thread took last.
 DWORD GetMessageTime();
 
@@ -392,7 +388,6 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 
 // Painting: WM_PAINT is pending while a window has an invalid area.
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);

@@ -26,6 +26,18 @@ Window* find_window(HWND hwnd) {
     return it == windows.end() ? nullptr : it->second.get();
 }
 
+// Runs use on one of this process's windows under the state lock; false, and nothing run, when
+// the handle names none.
+template <class Use>
+static bool with_window(HWND hwnd, Use use) {
+    auto l = lock();
+    Window* w = find_window(hwnd);
+    if (!w)
+        return false;
+    use(*w);
+    return true;
+}
+
 // Class names compare without regard to case, by the platform's one case fold.
 static bool same_name(const std::u16string& a, LPCWSTR b) { return fold_case(a) == fold_case(b); }
 
@@ -401,15 +413,13 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL ShowWindow(HWND hwnd, int command) {
     bool was_visible = false;
-    {
-        auto l = lock();
-        Window* w = find_window(hwnd);
-        if (!w)
-            return FALSE;
-        was_visible = w->visible;
+    const bool found = with_window(hwnd, [&](Window& w) {
+        was_visible = w.visible;
         if (command == SW_MINIMIZE)
-            w->minimized = true;
-    }
+            w.minimized = true;
+    });
+    if (!found)
+        return FALSE;
     switch (command) {
     case SW_HIDE: set_visible(hwnd, false, false); break;
     case SW_MINIMIZE: {
@@ -557,30 +567,23 @@ BOOL IsWindowEnabled(HWND hwnd) {
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     bool was_disabled = false;
-    {
-        auto l = lock();
-        Window* w = find_window(hwnd);
-        if (!w)
-            return FALSE;
-        was_disabled = (w->style & WS_DISABLED) != 0;
-    }
+    if (!with_window(hwnd, [&](const Window& w) { was_disabled = (w.style & WS_DISABLED) != 0; }))
+        return FALSE;
     if (was_disabled == !enable)
         return was_disabled ? TRUE : FALSE;
     // A window that is being disabled gives up what it holds (its default handling ends the
     // capture), so that a press it saw still ends with WM_CAPTURECHANGED.
     if (!enable)
         call_proc(hwnd, WM_CANCELMODE, 0, 0);
-    {
-        auto l = lock();
-        Window* w = find_window(hwnd);
-        if (!w)
-            return was_disabled ? TRUE : FALSE;
+    const bool found = with_window(hwnd, [enable](Window& w) {
         if (enable)
-            w->style &= ~WS_DISABLED;
+            w.style &= ~WS_DISABLED;
         else
-            w->style |= WS_DISABLED;
-        backend().set_style(*w);
-    }
+            w.style |= WS_DISABLED;
+        backend().set_style(w);
+    });
+    if (!found)
+        return was_disabled ? TRUE : FALSE;
     call_proc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled ? TRUE : FALSE;
 }

@@ -63,14 +63,6 @@ std::string log_text(const fs::path& file) {
     return text;
 }
 
-ScreenParams phone_screen() {
-    ScreenParams p;
-    p.screen_width = p.client_width = 480;
-    p.screen_height = p.client_height = 640;
-    p.dpi = 192;
-    return p;
-}
-
 // The element types the shell registers, for as long as the check runs.
 class ShellTypes {
 public:
@@ -100,7 +92,7 @@ ShellCheck check_with_shell(const std::string& skin_bytes) {
     log() << "";  // the log reads its switch on every call
     ShellTypes types;
     Properties properties;
-    if (!properties.load_skin(SKIN, phone_screen())) {
+    if (!properties.load_skin(SKIN, default_device_screen_params())) {
         check.lacking = "the shell does not load it";
         return check;
     }
