@@ -67,11 +67,12 @@ bool widen_into(const std::string& narrow, std::u16string& wide) {
     return true;
 }
 
-std::u16string to_lower(const std::u16string& text) {
-    std::u16string copy = text;
-    if (!copy.empty())
-        CharLowerBuffW(copy.data(), static_cast<DWORD>(copy.size()));
-    return copy;
+std::u16string to_lower(const std::u16string& text) { return to_lower(std::u16string(text)); }
+
+std::u16string to_lower(std::u16string&& text) {
+    if (!text.empty())
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return std::move(text);
 }
 
 std::u16string to_upper(const std::u16string& text) {

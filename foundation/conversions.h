@@ -34,6 +34,8 @@ const char* widen_range(std::u16string& text, const char* first, const char* las
 void widen_chars(const char* bytes, std::size_t count, std::u16string& text);
 bool widen_into(const std::string& narrow, std::u16string& wide);
 std::u16string to_lower(const std::u16string& text);
+// The same, lowering the text given in place.
+std::u16string to_lower(std::u16string&& text);
 std::u16string to_upper(const std::u16string& text);
 
 // Text to number over ranges [first, last) of wide characters; each returns the position after

@@ -63,18 +63,17 @@ void FormContactsList::fill() {
     checks_.assign(catalog.size(), false);
     list()->set_count(static_cast<std::int32_t>(catalog.size()));
     hint_->set_visible(false);
-    std::vector<const ContactsCatalog::value_type*> rows;
-    std::vector<const std::u16string*> names;
-    rows.reserve(catalog.size());
-    names.reserve(catalog.size());
-    for (const auto& row : catalog) {
-        rows.push_back(&row);
-        names.push_back(&row.second.contact_name);
-    }
+    // The names are copied in the catalog's order, the order they lie in, and then sorted where
+    // they are: visiting the catalog in list order would jump all over it.
     entries_.clear();
-    entries_.reserve(rows.size());
-    for (const std::uint32_t i : order_by_name(names))
-        entries_.push_back({rows[i]->first, rows[i]->second.contact_name});
+    entries_.reserve(catalog.size());
+    for (const auto& [id, entry] : catalog)
+        entries_.push_back({id, entry.contact_name});
+    std::vector<const std::u16string*> names;
+    names.reserve(entries_.size());
+    for (const Entry& entry : entries_)
+        names.push_back(&entry.name);
+    put_in_order(entries_, order_by_name(names));
     ruler_.set_letters(letters_of(entries_));
 }
 

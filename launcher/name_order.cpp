@@ -9,11 +9,11 @@
 
 namespace {
 
-// A name lowered, with its first eight code units packed into two numbers that compare as the
-// units do: most names differ in them, and only names alike that far are compared whole.
+// A name's first eight code units lowered, packed into two numbers that compare as the units do:
+// most names differ in them, and only names alike that far are compared whole. Small, as the
+// sort moves the keys over and over.
 struct SortKey {
     std::uint64_t head[2];
-    std::u16string_view name;
     std::uint32_t index;
 };
 
@@ -57,12 +57,13 @@ void sort_by_head(std::vector<SortKey>& keys) {
 
 bool same_head(const SortKey& a, const SortKey& b) { return a.head[0] == b.head[0] && a.head[1] == b.head[1]; }
 
-// Names alike in their first eight units go on by the rest.
-void sort_alike_heads(std::vector<SortKey>& keys) {
+// Names alike in their first eight units go on by the rest of their lowered forms.
+void sort_alike_heads(std::vector<SortKey>& keys, const std::vector<std::u16string_view>& lowered) {
+    const auto by_name = [&lowered](const SortKey& a, const SortKey& b) { return lowered[a.index] < lowered[b.index]; };
     for (auto run = keys.begin(); run != keys.end();) {
         const auto end = std::find_if(run + 1, keys.end(), [&](const SortKey& key) { return !same_head(key, *run); });
         if (end - run > 1)
-            std::stable_sort(run, end, [](const SortKey& a, const SortKey& b) { return a.name < b.name; });
+            std::stable_sort(run, end, by_name);
         run = end;
     }
 }
@@ -72,20 +73,27 @@ void sort_alike_heads(std::vector<SortKey>& keys) {
 std::vector<std::uint32_t> order_by_name(const std::vector<const std::u16string*>& names) {
     // Every name is lowered once: all of them in one text, each followed by a zero so that no
     // character pairs with the next name's.
+    std::size_t units = 0;
+    for (const std::u16string* name : names)
+        units += name->size() + 1;
     std::u16string all;
+    all.reserve(units);
     for (const std::u16string* name : names)
         (all += *name) += u'\0';
-    all = to_lower(all);
+    all = to_lower(std::move(all));
+    std::vector<std::u16string_view> lowered;
     std::vector<SortKey> keys;
+    lowered.reserve(names.size());
     keys.reserve(names.size());
     std::size_t at = 0;
     for (std::uint32_t i = 0; i < names.size(); ++i) {
         const std::u16string_view name(all.data() + at, names[i]->size());
-        keys.push_back({{pack4(name, 0), pack4(name, 4)}, name, i});
+        lowered.push_back(name);
+        keys.push_back({{pack4(name, 0), pack4(name, 4)}, i});
         at += name.size() + 1;
     }
     sort_by_head(keys);
-    sort_alike_heads(keys);
+    sort_alike_heads(keys, lowered);
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
     for (const SortKey& key : keys)

@@ -1,5 +1,8 @@
 #include "platform/case_map.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -18,10 +21,34 @@ struct AsciiCase {
 constexpr AsciiCase TO_UPPER{u'a', u'z'};
 constexpr AsciiCase TO_LOWER{u'A', u'Z'};
 
+// The value in each of four 16-bit lanes.
+constexpr std::uint64_t lanes(std::uint64_t value) { return value * 0x0001000100010001u; }
+
+// When the four units from i are all ASCII, maps them at once and answers true: a lane gets bit 7
+// from adding 0x80 - first exactly when it is first or above, and from adding 0x7F - last when
+// it is above last; no lane below 0x80 carries into the next.
+bool map_ascii_word(char16_t* text, std::size_t i, std::size_t length, AsciiCase ascii) {
+    std::uint64_t word = 0;
+    if (i + 4 > length)
+        return false;
+    std::memcpy(&word, text + i, sizeof word);
+    if (word & lanes(0xFF80))
+        return false;
+    const std::uint64_t from_first = word + lanes(0x80u - ascii.first);
+    const std::uint64_t past_last = word + lanes(0x7Fu - ascii.last);
+    word ^= (from_first & ~past_last & lanes(0x80)) >> 2;
+    std::memcpy(text + i, &word, sizeof word);
+    return true;
+}
+
 // Maps every character of text in place; one that would need another number of code units
 // stays as it is (no simple mapping does that today).
 void map_text(char16_t* text, std::size_t length, UChar32 (*map)(UChar32), AsciiCase ascii) {
     for (std::size_t i = 0; i < length;) {
+        if (map_ascii_word(text, i, length, ascii)) {
+            i += 4;
+            continue;
+        }
         if (text[i] < 0x80) {
             if (text[i] >= ascii.first && text[i] <= ascii.last)
                 text[i] ^= 0x20;

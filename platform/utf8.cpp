@@ -55,24 +55,39 @@ bool sequence_shape(unsigned char lead, int& length, char32_t& minimum, char32_t
     return true;
 }
 
-// When the eight bytes of text from i are all ASCII, writes them at out as eight code units.
+// Byte k of the word in 16-bit lane k, for the four low bytes.
+std::uint64_t spread(std::uint64_t half) {
+    half = (half | half << 16) & 0x0000FFFF0000FFFFu;
+    return (half | half << 8) & 0x00FF00FF00FF00FFu;
+}
+
+// When the bytes of text from i, as many as Word holds, are all ASCII, writes them at out as as
+// many code units.
+template <class Word>
 bool ascii_word(std::string_view text, std::size_t i, char16_t* out) {
-    std::uint64_t word = 0;
+    Word word = 0;
     if constexpr (std::endian::native != std::endian::little)
         return false;
     if (i + sizeof word > text.size())
         return false;
     std::memcpy(&word, text.data() + i, sizeof word);
-    if (word & 0x8080808080808080u)
+    if (word & static_cast<Word>(0x8080808080808080u))
         return false;
-    // Each half spread to four 16-bit lanes, byte k in lane k.
-    for (std::uint64_t half : {word & 0xFFFFFFFFu, word >> 32}) {
-        half = (half | half << 16) & 0x0000FFFF0000FFFFu;
-        half = (half | half << 8) & 0x00FF00FF00FF00FFu;
-        std::memcpy(out, &half, sizeof half);
-        out += 4;
+    const std::uint64_t low = spread(word & 0xFFFFFFFFu);
+    std::memcpy(out, &low, sizeof low);
+    if constexpr (sizeof word == 8) {
+        const std::uint64_t high = spread(static_cast<std::uint64_t>(word) >> 32);
+        std::memcpy(out + 4, &high, sizeof high);
     }
     return true;
+}
+
+// The last bytes of a text all ASCII so far, fewer than four, taken as the four bytes that end
+// where the text ends: the units written again over the ones before are the same.
+bool ascii_tail(std::string_view text, std::size_t i, char16_t* start, const char16_t* out) {
+    const std::size_t tail = text.size() - 4;
+    return static_cast<std::size_t>(out - start) == i && text.size() >= 4 && i > tail &&
+           ascii_word<std::uint32_t>(text, tail, start + tail);
 }
 
 }  // namespace
@@ -104,14 +119,23 @@ std::u16string from_utf8(const std::string& text) {
 }
 
 char16_t* utf8_to_utf16(std::string_view text, char16_t* out) {
+    char16_t* const start = out;
     std::size_t i = 0;
     while (i < text.size()) {
-        // Most texts are mostly ASCII: eight bytes at a time while none has its high bit.
-        if (ascii_word(text, i, out)) {
+        // Most texts are mostly ASCII: eight or four bytes at a time while none has its high
+        // bit, and the few after them at once too.
+        if (ascii_word<std::uint64_t>(text, i, out)) {
             out += 8;
             i += 8;
             continue;
         }
+        if (ascii_word<std::uint32_t>(text, i, out)) {
+            out += 4;
+            i += 4;
+            continue;
+        }
+        if (ascii_tail(text, i, start, out))
+            return start + text.size();
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             *out++ = lead;

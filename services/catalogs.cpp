@@ -68,12 +68,13 @@ public:
     Contact* place(std::size_t, std::int32_t id) override {
         if (id == 0)
             return nullptr;
-        // Contacts come in id order: each one's place is found from the one before.
+        // Contacts come in id order: each one's place is found from the one before, and a new
+        // entry goes just before next_, which stays the one after it. One out of order only
+        // makes the hint wrong, which costs a look-up.
         if (next_ != catalog_.end() && next_->first < id)
             next_ = catalog_.lower_bound(id);
-        const auto entry = catalog_.try_emplace(next_, id);
-        next_ = std::next(entry);
-        entry_ = &entry->second;
+        entry_ = next_ != catalog_.end() && next_->first == id ? &(next_++)->second
+                                                                : &catalog_.try_emplace(next_, id)->second;
         return &make_contact_entry(*entry_);
     }
     void filled(Contact& contact) override {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,32 +111,44 @@ public:
     }
 };
 
-// Texts kept one after another in large blocks that never move once written: growing copies
-// nothing, and a text stays where it was put while its owner lives (moved or not).
+// Texts kept as the database holds them (UTF-8), each after its length, one after another in
+// large blocks that never move once written: growing copies nothing, and a text stays where it
+// was put while its owner lives (moved or not). Half the room of UTF-16 for most texts; they are
+// made UTF-16 where they are answered.
 class TextArena {
 public:
-    // Writes the UTF-16 of the UTF-8 text and answers where it is.
-    std::u16string_view add_utf8(std::string_view text) {
-        // Never more code units than bytes.
-        if (blocks_.empty() || capacity_ - used_ < text.size()) {
-            capacity_ = std::max(BLOCK_UNITS, text.size());
-            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
+    // Copies the text and answers where it is.
+    const char* add(std::string_view text) {
+        const std::size_t room = align(sizeof(std::uint32_t) + text.size());
+        if (blocks_.empty() || capacity_ - used_ < room) {
+            capacity_ = std::max(BLOCK_BYTES, room);
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
             used_ = 0;
         }
-        char16_t* begin = blocks_.back().get() + used_;
-        const std::size_t size = static_cast<std::size_t>(utf8_to_utf16(text, begin) - begin);
-        used_ += size;
-        return {begin, size};
+        char* at = blocks_.back().get() + used_;
+        const auto length = static_cast<std::uint32_t>(text.size());
+        std::memcpy(at, &length, sizeof length);
+        std::memcpy(at + sizeof length, text.data(), text.size());
+        used_ += room;
+        return at;
+    }
+    // The text added at.
+    static std::string_view text(const char* at) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, at, sizeof length);
+        return {at + sizeof length, length};
     }
 
 private:
-    static constexpr std::size_t BLOCK_UNITS = 64 * 1024;
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    static constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+    static std::size_t align(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
+    std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t capacity_ = 0, used_ = 0;  // of the last block
 };
 
 // Every item of the folder with its properties, as they stood when read: one statement, so one
-// read transaction.
+// read transaction. The records are small: thousands of contacts make tens of thousands of them,
+// and memory first touched costs more than copying.
 class FolderSnapshot {
 public:
     bool read(Database& db) {
@@ -145,7 +158,8 @@ public:
             return false;
         int step = SQLITE_ROW;
         while ((step = select.step()) == SQLITE_ROW)
-            add_row(select.get());
+            if (!add_row(select.get()))
+                return false;
         if (step != SQLITE_DONE)
             return false;
         index_items();
@@ -154,65 +168,72 @@ public:
 
     std::size_t size() const { return items_.size(); }
     CEOID oid(std::size_t item) const { return items_[item].oid; }
-    // The code units of all the item's texts, each with its end.
-    std::size_t text_units(std::size_t item) const { return items_[item].text_units; }
-    // Hands each property of the item to visit (property id, text).
+    // At least the code units of all the item's texts made UTF-16, each with its end.
+    std::size_t text_units(std::size_t item) const { return items_[item].text_bytes; }
+    // Hands each property of the item to visit (property id, UTF-8 text).
     template <class Visit>
     void each_property(std::size_t item, const Visit& visit) const {
-        for (std::size_t i = items_[item].begin; i < items_[item].end; ++i)
-            visit(properties_[i].id, properties_[i].text);
+        for (std::uint32_t i = items_[item].begin; i < items_[item].end; ++i)
+            visit(properties_[i].id, TextArena::text(properties_[i].text));
     }
 
 private:
     struct Item {
         CEOID oid;
-        std::size_t begin = 0, end = 0;  // its properties
-        std::size_t text_units = 0;
+        std::uint32_t begin = 0, end = 0;  // its properties
+        std::uint32_t text_bytes = 0;      // of its texts, a byte more for each
     };
     struct Property {
         CEOID oid;
         CEPROPID id;
-        std::u16string_view text;  // in texts_
+        const char* text;  // in texts_
     };
 
-    // An item row has no property id (nor text: asked only then).
-    void add_row(sqlite3_stmt* row) {
+    // An item row has no property id (nor text: asked only then). False when the rows are more
+    // than the records count.
+    bool add_row(sqlite3_stmt* row) {
         const auto oid = static_cast<CEOID>(sqlite3_column_int64(row, 0));
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
         if (!text && sqlite3_column_type(row, 1) == SQLITE_NULL) {
             items_.push_back({oid});
-            return;
+            return true;
         }
+        if (properties_.size() >= MAX_PROPERTIES)
+            return false;
         // Items come first: at the first property their number tells roughly how many come.
         // Room that is not used is never touched, so a generous guess costs nothing.
         if (properties_.empty())
             properties_.reserve(items_.size() * PROPERTIES_GUESS);
-        const std::u16string_view value =
-            texts_.add_utf8(std::string_view(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0));
-        properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), value});
+        const std::string_view value(text ? text : "", text ? sqlite3_column_bytes(row, 2) : 0);
+        properties_.push_back({oid, static_cast<CEPROPID>(sqlite3_column_int64(row, 1)), texts_.add(value)});
+        return true;
     }
 
     // Items in oid order, each with the range of its properties; properties of no item are left
     // out. The tables are read in the order they were written, which mostly leaves nothing to
-    // sort.
+    // sort. An item's texts beyond what a property answer can hold (4 GB) count as that much.
     void index_items() {
         const auto by_oid = [](const auto& a, const auto& b) { return a.oid < b.oid; };
         if (!std::is_sorted(items_.begin(), items_.end(), by_oid))
             std::sort(items_.begin(), items_.end(), by_oid);
         if (!std::is_sorted(properties_.begin(), properties_.end(), by_oid))
             std::stable_sort(properties_.begin(), properties_.end(), by_oid);
-        std::size_t next = 0;
+        std::uint32_t next = 0;
+        const auto count = static_cast<std::uint32_t>(properties_.size());
         for (Item& item : items_) {
-            while (next < properties_.size() && properties_[next].oid < item.oid)
+            while (next < count && properties_[next].oid < item.oid)
                 ++next;
             item.begin = next;
-            for (; next < properties_.size() && properties_[next].oid == item.oid; ++next)
-                item.text_units += properties_[next].text.size() + 1;
+            std::uint64_t bytes = 0;
+            for (; next < count && properties_[next].oid == item.oid; ++next)
+                bytes += TextArena::text(properties_[next].text).size() + 1;
             item.end = next;
+            item.text_bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu));
         }
     }
 
     static constexpr std::size_t PROPERTIES_GUESS = 16;  // for an item
+    static constexpr std::size_t MAX_PROPERTIES = 0xFFFFFFFFu;
     std::vector<Item> items_;
     std::vector<Property> properties_;
     TextArena texts_;
@@ -269,10 +290,21 @@ private:
     int bits_ = 4;  // slots_ has 2 to the bits_ slots
 };
 
+// A text as it goes into a property answer: the code units it takes at most, and its UTF-16
+// written at out (answering the end of it).
+std::size_t units_at_most(std::u16string_view text) { return text.size(); }
+std::size_t units_at_most(std::string_view text) { return text.size(); }  // never more units than bytes
+char16_t* write_units(std::u16string_view text, char16_t* out) {
+    std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+    return out + text.size();
+}
+char16_t* write_units(std::string_view text, char16_t* out) { return utf8_to_utf16(text, out); }
+
 // The answer block of a property read: the records, then the strings they point into (one copy
 // of a text asked for twice). each_property (visit) hands the item's properties to visit
-// (property id, text), each id once; text_units is the code units of all of them, ends
-// included: a buffer that holds that much is filled without measuring the texts asked first.
+// (property id, text as UTF-16 or UTF-8), each id once; text_units is at least the code units of
+// all of them, ends included: a buffer that holds that much is filled without measuring the
+// texts asked first.
 template <class EachProperty>
 HRESULT answer_properties(CEOID oid, const EachProperty& each_property, std::size_t text_units, const CEPROPID* ids,
                           ULONG flags, WORD count, CEPROPVAL** buffer, ULONG* size, HANDLE heap, AskedIds& asked) {
@@ -283,9 +315,9 @@ HRESULT answer_properties(CEOID oid, const EachProperty& each_property, std::siz
     const auto answered = [&asked](CEPROPID id) { return id != PIMPR_OID && asked.asked(id); };
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
     if (!*buffer || *size < bytes + text_units * sizeof(char16_t))
-        each_property([&](CEPROPID id, std::u16string_view text) {
+        each_property([&](CEPROPID id, auto text) {
             if (answered(id))
-                bytes += (text.size() + 1) * sizeof(char16_t);
+                bytes += (units_at_most(text) + 1) * sizeof(char16_t);
         });
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
@@ -308,18 +340,18 @@ HRESULT answer_properties(CEOID oid, const EachProperty& each_property, std::siz
             values[i].wFlags = CEDB_PROPNOTFOUND;
     }
     auto* text = reinterpret_cast<char16_t*>(values + count);
-    each_property([&](CEPROPID id, std::u16string_view value) {
+    each_property([&](CEPROPID id, auto value) {
         if (!answered(id))
             return;
-        std::memcpy(text, value.data(), value.size() * sizeof(char16_t));
-        text[value.size()] = 0;
-        const auto length = static_cast<WORD>(std::min<std::size_t>((value.size() + 1) * 2, 0xFFFF));
+        char16_t* const end = write_units(value, text);
+        *end = 0;
+        const auto length = static_cast<WORD>(std::min<std::size_t>((end - text + 1) * 2, 0xFFFF));
         asked.each_place(id, [&](WORD i) {
             values[i].wFlags = 0;
             values[i].val.lpwstr = text;
             values[i].wLenData = length;
         });
-        text += value.size() + 1;
+        text = end + 1;
     });
     return S_OK;
 }
@@ -328,7 +360,7 @@ HRESULT answer_properties(const ContactItemRecord& record, const CEPROPID* ids, 
                           CEPROPVAL** buffer, ULONG* size, HANDLE heap) {
     const auto each_property = [&record](const auto& visit) {
         for (const ContactProperty& property : record.properties)
-            visit(property.first, property.second);
+            visit(property.first, std::u16string_view(property.second));
     };
     std::size_t text_units = 0;
     each_property([&](CEPROPID, std::u16string_view text) { text_units += text.size() + 1; });

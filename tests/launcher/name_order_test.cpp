@@ -39,4 +39,26 @@ TEST(NameOrder, IsTheStableOrderOfTheLowerCaseNames) {
     EXPECT_TRUE(order_by_name({}).empty());
 }
 
+TEST(NameOrder, PutInOrderMovesEachItemWhereTheOrderSays) {
+    // Fixed points, one long cycle, several short ones, and every permutation of a few random.
+    std::vector<std::vector<std::uint32_t>> orders = {{}, {0}, {0, 1, 2}, {1, 2, 3, 4, 0}, {1, 0, 3, 2, 4}, {4, 3, 2, 1, 0}};
+    std::mt19937 random(3);
+    for (int i = 0; i < 20; ++i) {
+        std::vector<std::uint32_t> order(1 + random() % 40);
+        std::iota(order.begin(), order.end(), 0u);
+        std::shuffle(order.begin(), order.end(), random);
+        orders.push_back(order);
+    }
+    for (const std::vector<std::uint32_t>& order : orders) {
+        std::vector<std::u16string> items;
+        for (std::size_t k = 0; k < order.size(); ++k)
+            items.push_back(u"a name long enough to be held on the heap " + std::u16string(k, u'x'));
+        std::vector<std::u16string> expected;
+        for (const std::uint32_t from : order)
+            expected.push_back(items[from]);
+        put_in_order(items, order);
+        EXPECT_EQ(items, expected);
+    }
+}
+
 }  // namespace

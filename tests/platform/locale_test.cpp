@@ -221,13 +221,18 @@ TEST(Locale, CaseMappingCoversNonAsciiLetters) {
         EXPECT_EQ(CharLowerBuffW(text.data(), static_cast<DWORD>(text.size())), text.size());
         EXPECT_EQ(text, c.lower) << to_utf8(c.upper);
     }
-    // ASCII, mapped apart from the tables in texts, maps as each character does alone.
+    // ASCII, mapped apart from the tables in texts (four at a time and one by one), maps as each
+    // character does alone, beside others and beside a character that is not ASCII.
     for (char16_t c = 0; c < 0x80; ++c) {
-        std::u16string one(3, c);
+        std::u16string one(7, c);
         lower_text(one.data(), one.size());
-        EXPECT_EQ(one, std::u16string(3, lower_char(c))) << int{c};
+        EXPECT_EQ(one, std::u16string(7, lower_char(c))) << int{c};
         upper_text(one.data(), one.size());
-        EXPECT_EQ(one, std::u16string(3, upper_char(lower_char(c)))) << int{c};
+        EXPECT_EQ(one, std::u16string(7, upper_char(lower_char(c)))) << int{c};
+        std::u16string mixed = {c, u'\u00e9', c, c, c, c};
+        lower_text(mixed.data(), mixed.size());
+        EXPECT_EQ(mixed, (std::u16string{lower_char(c), u'\u00e9', lower_char(c), lower_char(c), lower_char(c), lower_char(c)}))
+            << int{c};
         EXPECT_EQ(fold_case(std::u16string(1, c)), std::u16string(1, lower_char(c))) << int{c};
     }
     std::u16string text = u"\u0444\u0430\u0439\u043b";

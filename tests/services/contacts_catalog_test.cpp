@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,34 @@ TEST(ContactsCatalog, EntersByIdReplacingAndSkipsUnreadContacts) {
     enter_contacts(catalog, {contact_of(5, u"Grace", u"")});
     EXPECT_EQ(catalog.size(), 2u);
     EXPECT_EQ(catalog.at(5).contact_name, u"Grace");
+}
+
+// Contacts mostly come in id order; those that do not, or come twice, still land under their ids
+// among the entries already there, the last one given winning.
+TEST(ContactsCatalog, IdsInAnyOrderLandAmongTheEntriesThere) {
+    const std::vector<std::vector<std::int32_t>> orders = {
+        {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1}, {1, 2, 3, 9, 5, 5, 4, 10, 7}, {10, 11, 12}, {6, 6, 1, 8, 2}};
+    for (const std::vector<std::int32_t>& ids : orders) {
+        ContactsCatalog catalog;
+        std::map<std::int32_t, std::u16string> expected;
+        std::vector<Contact> old;
+        for (const std::int32_t id : {2, 4, 6, 8}) {
+            old.push_back(contact_of(id, u"old", u""));
+            expected[id] = u"old";
+        }
+        enter_contacts(catalog, old);
+        std::vector<Contact> given;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            const std::u16string name = u"n" + std::u16string(k + 1, u'x');
+            given.push_back(contact_of(ids[k], name.c_str(), u""));
+            expected[ids[k]] = name;
+        }
+        enter_contacts(catalog, given);
+        std::map<std::int32_t, std::u16string> names;
+        for (const auto& [id, entry] : catalog)
+            names[id] = entry.contact_name;
+        EXPECT_EQ(names, expected);
+    }
 }
 
 using ContactsCatalogDatabase = ServicesTest;

@@ -120,6 +120,25 @@ TEST_F(Contacts, AllContactsComeInDatabaseOrderWithTheirFieldsInKindOrder) {
     EXPECT_TRUE(ada.photo == Picture());
 }
 
+// Texts of one to four UTF-8 bytes a character, and one long enough to make the answer's buffer
+// grow, come back the same through the full load and through a single read.
+TEST_F(Contacts, TextsOfEveryWidthComeBackTheSame) {
+    const std::u16string names[] = {u"Zo\u00eb", u"\u738b\u82b3", u"Ana \U0001F600 Lu", u"", std::u16string(5000, u'\u00e9')};
+    for (const std::u16string& name : names)
+        add({{CONTACT_FIRST_NAME_PROPERTY, name}, {CONTACT_LAST_NAME_PROPERTY, u"\u00c5sa"}});
+    std::vector<Contact> contacts;
+    source_.load_all_contacts(contacts);
+    ASSERT_EQ(contacts.size(), std::size(names));
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        EXPECT_EQ(contacts[i].first_name, names[i]);
+        EXPECT_EQ(contacts[i].last_name, u"\u00c5sa");
+        Contact single;
+        single.id = contacts[i].id;
+        ASSERT_TRUE(source_.read_contact(single));
+        EXPECT_EQ(single.first_name, names[i]);
+    }
+}
+
 TEST_F(Contacts, EveryUsedKindBecomesAFieldAndTheUnusedOnesDoNot) {
     std::vector<ContactProperty> properties;
     for (std::int32_t kind = 0; kind < CONTACT_PROPERTY_KINDS; ++kind)
