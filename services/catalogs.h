@@ -3,6 +3,7 @@
 // the built-in applets), settings (control-panel applets and the sound profile) and contacts.
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ struct AppletInfo {
     std::u16string contact_name;   // "contact": its display name
 };
 
-using ContactsCatalog = std::map<std::int32_t, AppletInfo>;
+// The contacts catalog only grows (entries are written over, never removed), so its entries can
+// be carved one after another from large blocks, held by the catalog's owner, rather than each
+// asked of the heap: thousands are entered at once when the contact list opens.
+using ContactsCatalog = std::pmr::map<std::int32_t, AppletInfo>;
 // Enters each contact under its id, replacing an entry of that id. A contact that could not be
 // read (id 0) is no contact and is left out.
 void enter_contacts(ContactsCatalog& catalog, std::vector<Contact> contacts);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <list>
 #include <map>
+#include <memory_resource>
 #include <string>
 
 #include "foundation/singleton.h"
@@ -127,7 +128,8 @@ private:
     std::map<std::u16string, AppletInfo> settings_;
     bool settings_built_ = false;
     std::map<std::u16string, AppletInfo> applications_;
-    ContactsCatalog contacts_;
+    std::pmr::monotonic_buffer_resource contact_entries_;  // the blocks of contacts_, freed with it
+    ContactsCatalog contacts_{&contact_entries_};
     IconCache icon_cache_;
     std::map<std::u16string, std::u16string> shortcut_targets_;  // shortcut path -> target, failures too
     std::map<std::u16string, HMODULE> control_panel_modules_;    // owned; 0 when loading failed
