@@ -290,10 +290,7 @@ private:
     int bits_ = 4;  // slots_ has 2 to the bits_ slots
 };
 
-// A text as it goes into a property answer: the code units it takes at most, and its UTF-16
-// written at out (answering the end of it).
-std::size_t units_at_most(std::u16string_view text) { return text.size(); }
-std::size_t units_at_most(std::string_view text) { return text.size(); }  // never more units than bytes
+// A text's UTF-16 written at out for a property answer; answers the end of it.
 char16_t* write_units(std::u16string_view text, char16_t* out) {
     std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
     return out + text.size();
@@ -316,8 +313,9 @@ HRESULT answer_properties(CEOID oid, const EachProperty& each_property, std::siz
     std::size_t bytes = std::size_t{count} * sizeof(CEPROPVAL);
     if (!*buffer || *size < bytes + text_units * sizeof(char16_t))
         each_property([&](CEPROPID id, auto text) {
+            // A UTF-8 text never makes more code units than it has bytes.
             if (answered(id))
-                bytes += (units_at_most(text) + 1) * sizeof(char16_t);
+                bytes += (text.size() + 1) * sizeof(char16_t);
         });
     if (bytes > 0xFFFFFFFFu)
         return E_OUTOFMEMORY;
