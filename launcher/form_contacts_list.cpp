@@ -26,10 +26,11 @@ std::vector<std::u16string> letters_of(const std::vector<FormContactsList::Entry
     char16_t last_first = 0;
     for (const FormContactsList::Entry& entry : entries) {
         // Entries that start alike give the same letter: it is made once for each run.
-        if (entry.name.empty() || (!letters.empty() && entry.name[0] == last_first))
+        const std::u16string& name = *entry.name;
+        if (name.empty() || (!letters.empty() && name[0] == last_first))
             continue;
-        last_first = entry.name[0];
-        push_unique_last(letters, first_letter(entry.name));
+        last_first = name[0];
+        push_unique_last(letters, first_letter(name));
     }
     return letters;
 }
@@ -63,16 +64,16 @@ void FormContactsList::fill() {
     checks_.assign(catalog.size(), false);
     list()->set_count(static_cast<std::int32_t>(catalog.size()));
     hint_->set_visible(false);
-    // The names are copied in the catalog's order, the order they lie in, and then sorted where
-    // they are: visiting the catalog in list order would jump all over it.
+    // The rows are taken in the catalog's order, the order its entries lie in, and then sorted
+    // where they are: visiting the catalog in list order would jump all over it.
     entries_.clear();
     entries_.reserve(catalog.size());
-    for (const auto& [id, entry] : catalog)
-        entries_.push_back({id, entry.contact_name});
     std::vector<const std::u16string*> names;
-    names.reserve(entries_.size());
-    for (const Entry& entry : entries_)
-        names.push_back(&entry.name);
+    names.reserve(catalog.size());
+    for (const auto& [id, entry] : catalog) {
+        entries_.push_back({id, &entry.contact_name});
+        names.push_back(&entry.contact_name);
+    }
     put_in_order(entries_, order_by_name(names));
     ruler_.set_letters(letters_of(entries_));
 }
@@ -100,7 +101,7 @@ void FormContactsList::on_signal(void* sender, void* report) {
     // Only the hint shows the letter: buttons carry their captions in "#text" nodes too.
     hint_->set_text_by_id(u"#text", ruler_report.letter);
     const auto match = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-        return !entry.name.empty() && first_letter(entry.name) == ruler_report.letter;
+        return !entry.name->empty() && first_letter(*entry.name) == ruler_report.letter;
     });
     if (match != entries_.end())
         list()->scroll_to(static_cast<std::int32_t>(match - entries_.begin()));

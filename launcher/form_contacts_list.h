@@ -14,9 +14,11 @@ class VListElement;
 
 class FormContactsList : public SecondaryForm, public ListItemProvider, public SignalListener {
 public:
+    // A row: the contact's id and its catalog entry's display name, where the entry holds it (the
+    // catalog only grows, so the name stays there while the shell services live).
     struct Entry {
         std::int32_t id = 0;
-        std::u16string name;
+        const std::u16string* name = nullptr;
     };
 
     explicit FormContactsList(Properties& properties);

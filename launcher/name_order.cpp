@@ -15,6 +15,7 @@ namespace {
 struct SortKey {
     std::uint64_t head[2];
     std::uint32_t index;
+    std::uint32_t at;  // where the lowered name starts in the text of all of them
 };
 
 // Four code units from the index on, the first in the highest bits.
@@ -27,6 +28,7 @@ std::uint64_t pack4(std::u16string_view name, std::size_t from) {
 }
 
 constexpr int HEAD_BYTES = 16;
+constexpr std::size_t HEAD_UNITS = 8;
 
 // Byte b of the head, counted from the least significant.
 unsigned head_byte(const SortKey& key, int b) {
@@ -57,12 +59,24 @@ void sort_by_head(std::vector<SortKey>& keys) {
 
 bool same_head(const SortKey& a, const SortKey& b) { return a.head[0] == b.head[0] && a.head[1] == b.head[1]; }
 
-// Names alike in their first eight units go on by the rest of their lowered forms.
-void sort_alike_heads(std::vector<SortKey>& keys, const std::vector<std::u16string_view>& lowered) {
-    const auto by_name = [&lowered](const SortKey& a, const SortKey& b) { return lowered[a.index] < lowered[b.index]; };
+// Names alike in their first eight units go on by the rest of their lowered forms, which stand in
+// all at the keys' places.
+void sort_alike_heads(std::vector<SortKey>& keys, const std::u16string& all,
+                      const std::vector<const std::u16string*>& names) {
+    const auto lowered = [&](const SortKey& key) {
+        return std::u16string_view(all.data() + key.at, names[key.index]->size());
+    };
+    // Names of the full head length are alike in it, so the rest decides; a shorter name's head
+    // was filled up with zeros, which a name may hold too, so it is compared whole.
+    const auto by_name = [&lowered](const SortKey& a, const SortKey& b) {
+        const std::u16string_view x = lowered(a), y = lowered(b);
+        const std::size_t from = std::min({x.size(), y.size(), HEAD_UNITS}) == HEAD_UNITS ? HEAD_UNITS : 0;
+        return x.substr(from) < y.substr(from);
+    };
     for (auto run = keys.begin(); run != keys.end();) {
         const auto end = std::find_if(run + 1, keys.end(), [&](const SortKey& key) { return !same_head(key, *run); });
-        if (end - run > 1)
+        // A run of one name, as many contacts share, is in order already.
+        if (end - run > 1 && !std::is_sorted(run, end, by_name))
             std::stable_sort(run, end, by_name);
         run = end;
     }
@@ -81,19 +95,16 @@ std::vector<std::uint32_t> order_by_name(const std::vector<const std::u16string*
     for (const std::u16string* name : names)
         (all += *name) += u'\0';
     all = to_lower(std::move(all));
-    std::vector<std::u16string_view> lowered;
     std::vector<SortKey> keys;
-    lowered.reserve(names.size());
     keys.reserve(names.size());
-    std::size_t at = 0;
+    std::uint32_t at = 0;
     for (std::uint32_t i = 0; i < names.size(); ++i) {
         const std::u16string_view name(all.data() + at, names[i]->size());
-        lowered.push_back(name);
-        keys.push_back({{pack4(name, 0), pack4(name, 4)}, i});
-        at += name.size() + 1;
+        keys.push_back({{pack4(name, 0), pack4(name, 4)}, i, at});
+        at += static_cast<std::uint32_t>(name.size() + 1);
     }
     sort_by_head(keys);
-    sort_alike_heads(keys, lowered);
+    sort_alike_heads(keys, all, names);
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
     for (const SortKey& key : keys)

@@ -25,7 +25,7 @@ protected:
     std::vector<std::u16string> names(const FormContactsList& form) const {
         std::vector<std::u16string> out;
         for (const auto& entry : form.entries())
-            out.push_back(entry.name);
+            out.push_back(*entry.name);
         return out;
     }
     // The list's names in lower case, so that an order can be told apart from case.
@@ -111,7 +111,7 @@ TEST_F(ContactsListTest, RulerLetterGoesToTheHintOnlyAndScrollsToTheLetter) {
     EXPECT_EQ(caption(form.confirm_button()), confirm);
     frame(form);
     ASSERT_FALSE(form.list()->rows.empty());
-    ASSERT_EQ(form.entries()[bob].name, u"bob");
+    ASSERT_EQ(*form.entries()[bob].name, u"bob");
     EXPECT_EQ(form.list()->rows.front()->index, bob);
 
     press_ruler(form, u"B", false);

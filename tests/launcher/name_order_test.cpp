@@ -16,7 +16,8 @@
 namespace {
 
 TEST(NameOrder, IsTheStableOrderOfTheLowerCaseNames) {
-    const std::u16string letters = u"aAbB \u00e9\u00c9\u00ff\u0100\u0416\u0436\u3042";
+    // With a zero unit, which a name shorter than eight units is also filled up with.
+    const std::u16string letters = u"aAbB \u00e9\u00c9\u00ff\u0100\u0416\u0436\u3042" + std::u16string(1, u'\0');
     // Starts of none, a few and more than eight characters, which the order looks at first.
     const std::u16string starts[] = {u"", u"aB", u"Annabell", u"ANNABELLA", u"\u0416\u0436\u0416\u0436\u0416\u0436\u0416\u0436"};
     std::mt19937 random(7);
