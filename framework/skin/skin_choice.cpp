@@ -37,7 +37,9 @@ public:
 
 std::vector<std::u16string> files_in(const std::u16string& folder, const std::u16string& mask) {
     FileList list;
-    walk_directory(list, folder, mask, u"*", false);
+    // Sub-folders are looked for with the file mask, not "*": none is walked, and looking at every
+    // entry of a folder of hundreds of skin pictures cost milliseconds at each start.
+    walk_directory(list, folder, mask, mask, false);
     return list.files;
 }
 

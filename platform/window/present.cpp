@@ -11,6 +11,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -65,6 +66,35 @@ Format format_of(Visual* v, int depth) {
     Format f{channel(v->red_mask), channel(v->green_mask), channel(v->blue_mask), false};
     f.is_565 = depth == 16 && v->red_mask == 0xF800 && v->green_mask == 0x07E0 && v->blue_mask == 0x001F;
     return f;
+}
+
+std::uint16_t to_565(unsigned long pixel, const Format& f) {
+    return f.is_565 ? static_cast<std::uint16_t>(pixel)
+                    : static_cast<std::uint16_t>((scale_from(pixel, f.r, 5) << 11) | (scale_from(pixel, f.g, 6) << 5) |
+                                                 scale_from(pixel, f.b, 5));
+}
+
+// Row y of the image as 5-6-5 pixels. Images of 16 or 32 bits a pixel in the host's byte order
+// (a local server's) are read where they lie: XGetPixel for each of a screen's pixels took
+// milliseconds.
+void read_row(const XImage* img, const Format& f, int y, int width, std::uint16_t* out) {
+    const char* row = img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line;
+    const int host_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    const bool native = img->byte_order == host_order;
+    if (native && img->bits_per_pixel == 16 && f.is_565) {
+        std::memcpy(out, row, static_cast<std::size_t>(width) * 2);
+        return;
+    }
+    if (native && img->bits_per_pixel == 32) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+            out[x] = to_565(pixel, f);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        out[x] = to_565(XGetPixel(const_cast<XImage*>(img), x, y), f);
 }
 
 void fill_image(XImage* img, const Format& f, const std::uint16_t* pixels, int width, int height, int pitch_bytes) {
@@ -252,16 +282,9 @@ bool window_snapshot_565(HWND window, std::uint16_t* pixels, int width, int heig
         return false;
     }
     Visual* visual = DefaultVisual(d, DefaultScreen(d));
-    Format f = format_of(visual, img->depth);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            unsigned long p = XGetPixel(img, x, y);
-            pixels[static_cast<std::ptrdiff_t>(y) * width + x] =
-                f.is_565 ? static_cast<std::uint16_t>(p)
-                         : static_cast<std::uint16_t>((scale_from(p, f.r, 5) << 11) | (scale_from(p, f.g, 6) << 5) |
-                                                      scale_from(p, f.b, 5));
-        }
-    }
+    const Format f = format_of(visual, img->depth);
+    for (int y = 0; y < height; ++y)
+        read_row(img, f, y, width, pixels + static_cast<std::ptrdiff_t>(y) * width);
     XDestroyImage(img);
     return true;
 }
