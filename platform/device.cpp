@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/case_map.h"
@@ -89,16 +90,17 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of dir whose name equals name without regard to case, or name itself.
-std::string match_component(const std::string& dir, const std::u16string& name) {
-    const std::string exact = to_utf8(name);
+// The entry of dir whose name equals name without regard to case: name itself when it is there,
+// else the first entry alike; none when dir holds neither.
+std::optional<std::string> match_component(const std::string& dir, const std::u16string& name) {
+    std::string exact = to_utf8(name);
     if (exists(dir + "/" + exact))
         return exact;
     DIR* stream = opendir(dir.c_str());
     if (!stream)
-        return exact;
+        return std::nullopt;
     const std::u16string wanted = fold_case(name);
-    std::string found = exact;
+    std::optional<std::string> found;
     while (const dirent* entry = readdir(stream)) {
         const std::string candidate = entry->d_name;
         if (candidate != "." && candidate != ".." && fold_case(from_utf8(candidate)) == wanted) {
@@ -108,6 +110,23 @@ std::string match_component(const std::string& dir, const std::u16string& name) 
     }
     closedir(stream);
     return found;
+}
+
+// The path's components after "." and ".." are taken away, ".." taking the one before it: a path
+// never climbs above the root.
+std::vector<const std::u16string*> plain_components(const std::vector<std::u16string>& components) {
+    std::vector<const std::u16string*> plain;
+    for (const std::u16string& component : components) {
+        if (component.empty() || component == u".")
+            continue;
+        if (component == u"..") {
+            if (!plain.empty())
+                plain.pop_back();
+            continue;
+        }
+        plain.push_back(&component);
+    }
+    return plain;
 }
 
 std::vector<std::u16string> split_device_path(const std::u16string& path) {
@@ -163,29 +182,21 @@ std::string device_to_host_path(const std::u16string& device_path) {
     const std::vector<std::u16string> components = split_device_path(device_path);
     if (!components.empty() && is_drive(components.front()))
         return {};
-    const std::string root = device_root();
-    std::vector<std::string> resolved;
+    const std::vector<const std::u16string*> plain = plain_components(components);
+    std::string host = device_root();
+    for (const std::u16string* component : plain)
+        host += "/" + to_utf8(*component);
+    // Most paths name what is there, spelled as it is: one look at the whole path then serves,
+    // as every folder on the way is there too.
+    if (plain.empty() || exists(host))
+        return host;
+    host = device_root();
     bool matching = true;  // components after a missing one are kept as given
-    for (const std::u16string& component : components) {
-        if (component.empty() || component == u".")
-            continue;
-        if (component == u"..") {
-            if (!resolved.empty())
-                resolved.pop_back();
-            matching = true;
-            continue;
-        }
-        std::string dir = root;
-        for (const std::string& done : resolved)
-            dir += "/" + done;
-        std::string name = matching ? match_component(dir, component) : to_utf8(component);
-        if (matching && !exists(dir + "/" + name))
-            matching = false;
-        resolved.push_back(std::move(name));
+    for (const std::u16string* component : plain) {
+        std::optional<std::string> found = matching ? match_component(host, *component) : std::nullopt;
+        matching = found.has_value();
+        host += "/" + (found ? *found : to_utf8(*component));
     }
-    std::string host = root;
-    for (const std::string& done : resolved)
-        host += "/" + done;
     return host;
 }
 
