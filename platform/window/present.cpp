@@ -175,6 +175,20 @@ XImage* shm_image(HWND target, Visual* visual, int depth, int width, int height)
     return img;
 }
 
+// The drawable's pixels from (dx, dy) read by the server into a shared image of exactly width x
+// height, rather than sent down the connection; null where no such image can be had (a remote
+// server, a drawable of another depth, an image kept at another size), and XGetImage serves.
+XImage* shm_snapshot(HWND target, int dx, int dy, int width, int height) {
+    Display* d = dpy();
+    const int screen = DefaultScreen(d);
+    XImage* img = shm_image(target, DefaultVisual(d, screen), DefaultDepth(d, screen), width, height);
+    if (!img || img->width != width || img->height != height)
+        return nullptr;
+    trap_errors();
+    const Bool read = XShmGetImage(d, target, img, dx, dy, AllPlanes);
+    return trapped_ok() && read ? img : nullptr;
+}
+
 // The X window that shows a window and the window's offset in it.
 bool x_target(HWND hwnd, HWND& target, int& dx, int& dy) {
     dx = dy = 0;
@@ -273,18 +287,25 @@ bool window_snapshot_565(HWND window, std::uint16_t* pixels, int width, int heig
     if (!target)
         return false;
     Display* d = dpy();
-    trap_errors();
-    XImage* img =
-        XGetImage(d, target, dx, dy, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!trapped_ok() || !img) {
-        if (img)
-            XDestroyImage(img);
-        return false;
+    XImage* shared = shm_snapshot(target, dx, dy, width, height);
+    XImage* img = shared;
+    if (!shared) {
+        trap_errors();
+        img = XGetImage(d, target, dx, dy, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                        ZPixmap);
+        if (!trapped_ok() || !img) {
+            if (img)
+                XDestroyImage(img);
+            return false;
+        }
     }
     Visual* visual = DefaultVisual(d, DefaultScreen(d));
     const Format f = format_of(visual, img->depth);
     for (int y = 0; y < height; ++y)
         read_row(img, f, y, width, pixels + static_cast<std::ptrdiff_t>(y) * width);
-    XDestroyImage(img);
+    if (!shared)
+        XDestroyImage(img);
+    else if (target == static_cast<HWND>(root_window()))
+        forget_presented(target);  // nothing is presented there: its screenful is not kept
     return true;
 }
