@@ -280,10 +280,14 @@ bool window_snapshot_565(HWND window, std::uint16_t* pixels, int width, int heig
         return false;
     HWND target = 0;
     int dx = 0, dy = 0;
-    if (window == 0)
+    bool ours = true;
+    if (window == 0) {
         target = static_cast<HWND>(root_window());
-    else if (!x_target(window, target, dx, dy) && !find_window(window))
+        ours = false;
+    } else if (!x_target(window, target, dx, dy) && !find_window(window)) {
         target = window;  // another process's window
+        ours = false;
+    }
     if (!target)
         return false;
     Display* d = dpy();
@@ -305,7 +309,7 @@ bool window_snapshot_565(HWND window, std::uint16_t* pixels, int width, int heig
         read_row(img, f, y, width, pixels + static_cast<std::ptrdiff_t>(y) * width);
     if (!shared)
         XDestroyImage(img);
-    else if (target == static_cast<HWND>(root_window()))
-        forget_presented(target);  // nothing is presented there: its screenful is not kept
+    else if (!ours)
+        forget_presented(target);  // only our own windows keep a shared image, for presenting
     return true;
 }
