@@ -183,14 +183,15 @@ std::string device_to_host_path(const std::u16string& device_path) {
     if (!components.empty() && is_drive(components.front()))
         return {};
     const std::vector<const std::u16string*> plain = plain_components(components);
-    std::string host = device_root();
+    const std::string root = device_root();
+    std::string host = root;
     for (const std::u16string* component : plain)
         host += "/" + to_utf8(*component);
     // Most paths name what is there, spelled as it is: one look at the whole path then serves,
     // as every folder on the way is there too.
     if (plain.empty() || exists(host))
         return host;
-    host = device_root();
+    host = root;
     bool matching = true;  // components after a missing one are kept as given
     for (const std::u16string* component : plain) {
         std::optional<std::string> found = matching ? match_component(host, *component) : std::nullopt;
